@@ -2,18 +2,18 @@
 // writes and the status it ends with, whatever its standard output is.
 #include <gtest/gtest.h>
 
-#include <fcntl.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <array>
+#include <cerrno>
 #include <csignal>
 #include <cstdio>
 #include <cstring>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
-
-extern char** environ;
 
 namespace {
 
@@ -25,18 +25,10 @@ const std::string expectedOutput =
 enum class Stdout { File, Pipe, DevFull, Closed, BrokenPipe };
 
 struct Launch {
-    std::vector<std::string> args{};  // after the program's name
-    std::vector<std::string> env = inheritedEnvironment();
-    bool closeStdin = false;                            // otherwise it reads from /dev/null
+    std::vector<std::string> args{};                // after the program's name
+    std::optional<std::vector<std::string>> env{};  // when set, the whole environment
+    bool closeStdin = false;                        // otherwise it reads from /dev/null
     Stdout out = Stdout::File;
-
-    static std::vector<std::string> inheritedEnvironment() {
-        std::vector<std::string> vars;
-        for (char** var = environ; *var != nullptr; ++var) {
-            vars.emplace_back(*var);
-        }
-        return vars;
-    }
 };
 
 struct Outcome {
@@ -58,15 +50,18 @@ std::string contents(std::FILE* file) {
 
 std::string drain(int fd) {
     std::string text;
-    char chunk[4096];
-    for (ssize_t n; (n = read(fd, chunk, sizeof chunk)) > 0;) {
-        text.append(chunk, static_cast<std::size_t>(n));
+    std::array<char, 4096> chunk{};
+    ssize_t n = 0;
+    while ((n = read(fd, chunk.data(), chunk.size())) > 0) {
+        text.append(chunk.data(), static_cast<std::size_t>(n));
     }
     return text;
 }
 
+// The null-terminated array of C strings that exec takes.
 std::vector<char*> pointersTo(std::vector<std::string>& strings) {
     std::vector<char*> pointers;
+    pointers.reserve(strings.size() + 1);
     for (std::string& s : strings) {
         pointers.push_back(s.data());
     }
@@ -74,47 +69,55 @@ std::vector<char*> pointersTo(std::vector<std::string>& strings) {
     return pointers;
 }
 
+// Makes fd the child's descriptor target, or closes target when fd is -1.
+void redirect(int target, int fd) {
+    if (fd < 0) {
+        close(target);
+    } else {
+        dup2(fd, target);
+    }
+}
+
 Outcome run(Launch launch) {
     std::vector<std::string> argStrings = {CLASSES_EXE};
     argStrings.insert(argStrings.end(), launch.args.begin(), launch.args.end());
     std::vector<char*> argv = pointersTo(argStrings);
-    std::vector<char*> envp = pointersTo(launch.env);
+    std::vector<char*> envp = launch.env ? pointersTo(*launch.env) : std::vector<char*>{};
 
-    File outFile(std::tmpfile(), &std::fclose);
-    File errFile(std::tmpfile(), &std::fclose);
-    if (!outFile || !errFile) {
-        ADD_FAILURE() << "no temporary file: " << std::strerror(errno);
-        return {};
-    }
-    int pipeFds[2] = {-1, -1};
+    const File input(launch.closeStdin ? nullptr : std::fopen("/dev/null", "r"), &std::fclose);
+    const File outFile(
+        launch.out == Stdout::DevFull ? std::fopen("/dev/full", "w") : std::tmpfile(),
+        &std::fclose);
+    const File errFile(std::tmpfile(), &std::fclose);
+    std::array<int, 2> pipeFds = {-1, -1};
     const bool piped = launch.out == Stdout::Pipe || launch.out == Stdout::BrokenPipe;
-    if (piped && pipe(pipeFds) != 0) {
-        ADD_FAILURE() << "no pipe: " << std::strerror(errno);
+    if (!outFile || !errFile || (!input && !launch.closeStdin) ||
+        (piped && pipe(pipeFds.data()) != 0)) {
+        ADD_FAILURE() << "cannot set up the program's files: " << std::strerror(errno);
         return {};
     }
     if (launch.out == Stdout::BrokenPipe) {
         close(pipeFds[0]);  // nobody will ever read
-        pipeFds[0] = -1;
+    }
+    int stdoutFd = fileno(outFile.get());
+    if (piped) {
+        stdoutFd = pipeFds[1];
+    } else if (launch.out == Stdout::Closed) {
+        stdoutFd = -1;
     }
 
     const pid_t pid = fork();
     if (pid == 0) {
         // In the child: only async-signal-safe calls until exec.
         signal(SIGPIPE, SIG_DFL);  // as a shell starts it, whatever this test runner ignores
-        if (launch.closeStdin) {
-            close(STDIN_FILENO);
+        redirect(STDIN_FILENO, input ? fileno(input.get()) : -1);
+        redirect(STDOUT_FILENO, stdoutFd);
+        redirect(STDERR_FILENO, fileno(errFile.get()));
+        if (launch.env) {
+            execve(argv[0], argv.data(), envp.data());
         } else {
-            dup2(open("/dev/null", O_RDONLY), STDIN_FILENO);
+            execv(argv[0], argv.data());
         }
-        switch (launch.out) {
-            case Stdout::File: dup2(fileno(outFile.get()), STDOUT_FILENO); break;
-            case Stdout::Pipe:
-            case Stdout::BrokenPipe: dup2(pipeFds[1], STDOUT_FILENO); break;
-            case Stdout::DevFull: dup2(open("/dev/full", O_WRONLY), STDOUT_FILENO); break;
-            case Stdout::Closed: close(STDOUT_FILENO); break;
-        }
-        dup2(fileno(errFile.get()), STDERR_FILENO);
-        execve(argv[0], argv.data(), envp.data());
         _exit(127);
     }
 
@@ -151,8 +154,9 @@ TEST(Program, WritesTheSameTwoLinesHoweverStarted) {
         {"to a file", {}},
         {"to a pipe", {.out = Stdout::Pipe}},
         {"with arguments", {.args = {"--help", "-v", "two words", ""}}},
-        {"with an empty environment", {.env = {}}},
-        {"with a German locale", {.env = {"LC_ALL=de_DE.UTF-8", "LANG=de_DE.UTF-8"}}},
+        {"with an empty environment", {.env = std::vector<std::string>{}}},
+        {"with a German locale",
+         {.env = std::vector<std::string>{"LC_ALL=de_DE.UTF-8", "LANG=de_DE.UTF-8"}}},
         {"with standard input closed", {.closeStdin = true}},
     };
     for (Case& c : cases) {
@@ -171,7 +175,8 @@ TEST(Program, ReportsAFailedWrite) {
         int error;
     };
     for (const Case& c : {Case{Stdout::DevFull, ENOSPC}, Case{Stdout::Closed, EBADF}}) {
-        const std::string diagnostic = std::string("classes: write error: ") + std::strerror(c.error) + "\n";
+        const std::string diagnostic =
+            std::string("classes: write error: ") + std::strerror(c.error) + "\n";
         SCOPED_TRACE(diagnostic);
         const Outcome outcome = run({.out = c.out});
         EXPECT_EQ(outcome.err, diagnostic);

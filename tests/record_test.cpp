@@ -19,7 +19,7 @@
 
 int classes_main();
 #define main classes_main
-#include "../main.cpp"
+#include "../main.cpp"  // NOLINT(bugprone-suspicious-include): the point of this file
 #undef main
 
 namespace {
@@ -62,10 +62,13 @@ protected:
         return out.str();
     }
 
-    RecordingBuf out;
-    std::stringbuf err;
+    [[nodiscard]] std::string written() const { return out.str(); }
+    [[nodiscard]] const std::vector<std::string>& syncs() const { return out.syncs; }
+    [[nodiscard]] std::string errors() const { return err.str(); }
 
 private:
+    RecordingBuf out;
+    std::stringbuf err;
     std::streambuf* savedOut = nullptr;
     std::streambuf* savedErr = nullptr;
 };
@@ -88,7 +91,8 @@ TEST_F(Captured, RecordLineForEachKindOfValue) {
         {int32Min, "min", 1.0, "Foo: inum = -2147483648, sname =min, dsize=1\n"},
         {int32Max, "max", 3.0, "Foo: inum = 2147483647, sname =max, dsize=3\n"},
         {1, " a b, c=d, dsize=9 ", 1.0, "Foo: inum = 1, sname = a b, c=d, dsize=9 , dsize=1\n"},
-        {1, "\"quoted\"\tand\\slashed", 1.0, "Foo: inum = 1, sname =\"quoted\"\tand\\slashed, dsize=1\n"},
+        {1, "\"quoted\"\tand\\slashed", 1.0,
+         "Foo: inum = 1, sname =\"quoted\"\tand\\slashed, dsize=1\n"},
         {1, "h\xC3\xA9llo", 1.0, "Foo: inum = 1, sname =h\xC3\xA9llo, dsize=1\n"},
         {1, "n", 1e6, "Foo: inum = 1, sname =n, dsize=1e+06\n"},
         {1, "n", 1.0 / 3.0, "Foo: inum = 1, sname =n, dsize=0.333333\n"},
@@ -99,8 +103,10 @@ TEST_F(Captured, RecordLineForEachKindOfValue) {
         {1, "n", 0.0001, "Foo: inum = 1, sname =n, dsize=0.0001\n"},
         {1, "n", 0.00001, "Foo: inum = 1, sname =n, dsize=1e-05\n"},
         {1, "n", 1.5e-300, "Foo: inum = 1, sname =n, dsize=1.5e-300\n"},
-        {1, "n", std::numeric_limits<double>::max(), "Foo: inum = 1, sname =n, dsize=1.79769e+308\n"},
-        {1, "n", std::numeric_limits<double>::denorm_min(), "Foo: inum = 1, sname =n, dsize=4.94066e-324\n"},
+        {1, "n", std::numeric_limits<double>::max(),
+         "Foo: inum = 1, sname =n, dsize=1.79769e+308\n"},
+        {1, "n", std::numeric_limits<double>::denorm_min(),
+         "Foo: inum = 1, sname =n, dsize=4.94066e-324\n"},
         {1, "n", -0.0, "Foo: inum = 1, sname =n, dsize=-0\n"},
         {1, "n", inf, "Foo: inum = 1, sname =n, dsize=inf\n"},
         {1, "n", -inf, "Foo: inum = 1, sname =n, dsize=-inf\n"},
@@ -135,8 +141,9 @@ TEST_F(Captured, SizeIsWrittenAsPrintfG) {
 
     for (double d : values) {
         std::array<char, 64> number{};
-        std::snprintf(number.data(), number.size(), "%g", d);
-        const std::string expected = std::string("Foo: inum = 0, sname =, dsize=") + number.data() + "\n";
+        std::snprintf(number.data(), number.size(), "%g", d);  // NOLINT: printf is the reference
+        const std::string expected =
+            std::string("Foo: inum = 0, sname =, dsize=") + number.data() + "\n";
         ASSERT_EQ(lineOf(0, "", d), expected) << "bits of the value: " << std::hexfloat << d;
     }
 }
@@ -157,7 +164,7 @@ TEST_F(Captured, RecordKeepsItsOwnCopyOfTheName) {
     name[0] = 'J';
     name += " world";
     record.printMe();
-    EXPECT_EQ(out.str(), "Foo: inum = 5, sname =hello, dsize=2.5\n");
+    EXPECT_EQ(written(), "Foo: inum = 5, sname =hello, dsize=2.5\n");
 }
 
 TEST_F(Captured, PrintMeFlushesAfterEveryLine) {
@@ -165,7 +172,7 @@ TEST_F(Captured, PrintMeFlushesAfterEveryLine) {
     record.printMe();
     record.printMe();
     const std::string line = "Foo: inum = -1, sname =again, dsize=0.5\n";
-    EXPECT_EQ(out.syncs, (std::vector<std::string>{line, line + line}));
+    EXPECT_EQ(syncs(), (std::vector<std::string>{line, line + line}));
 }
 
 TEST_F(Captured, MainWritesTitleThenRecordWithOneFlush) {
@@ -173,10 +180,10 @@ TEST_F(Captured, MainWritesTitleThenRecordWithOneFlush) {
     const std::string both =
         "Classes: Velquorin(practice)\n"
         "Foo: inum = 42, sname =hello, dsize=3.14\n";
-    EXPECT_EQ(out.str(), both);
+    EXPECT_EQ(written(), both);
     // The title is not flushed on its own: the only flush comes after the record line.
-    EXPECT_EQ(out.syncs, std::vector<std::string>{both});
-    EXPECT_EQ(err.str(), "");
+    EXPECT_EQ(syncs(), std::vector<std::string>{both});
+    EXPECT_EQ(errors(), "");
 }
 
 TEST_F(Captured, MainReportsAFailedWriteEvenWithoutAReason) {
@@ -184,7 +191,7 @@ TEST_F(Captured, MainReportsAFailedWriteEvenWithoutAReason) {
     std::cout.rdbuf(&failing);
     errno = 0;
     EXPECT_EQ(classes_main(), EXIT_FAILURE);
-    EXPECT_EQ(err.str(), "classes: write error\n");
+    EXPECT_EQ(errors(), "classes: write error\n");
 }
 
 }  // namespace
