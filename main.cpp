@@ -1,6 +1,7 @@
 // An exercise on classes: one record, Foo, that prints itself.
 #include <cerrno>
 #include <cstdint>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <iostream>
@@ -31,14 +32,29 @@ int main() {
     Foo f1(42, "hello", 3.14);
     f1.printMe();
 
-    // A lost write must not look like success to whoever runs us: say why and fail.
-    if (!std::cout) {
-        const int err = errno;  // left by the write that failed
-        std::cerr << "classes: write error";
+    // A lost write must not look like success to whoever runs us. Some systems (network
+    // filesystems, disk quotas) report a failed write only when the file is closed, so once the
+    // output is out, standard output is closed and that is checked too. std::cout is detached
+    // from it first: the standard streams are flushed again at exit, and a closed stream must
+    // not be touched.
+    bool written = static_cast<bool>(std::cout);
+    int err = errno;  // left by the write that failed, if one did
+    if (written) {
+        std::cout.rdbuf(nullptr);
+        // NOLINTNEXTLINE(cppcoreguidelines-owning-memory): stdout is the library's, not an owner
+        written = std::fclose(stdout) == 0;
+        err = errno;
+    }
+    if (!written) {
+        // Built whole and inserted once, so that it reaches standard error in one write and
+        // other processes writing there cannot split it.
+        std::string report = "classes: write error";
         if (err != 0) {
-            std::cerr << ": " << std::strerror(err);
+            report += ": ";
+            report += std::strerror(err);
         }
-        std::cerr << '\n';
+        report += '\n';
+        std::cerr << report;
         return EXIT_FAILURE;
     }
     return 0;

@@ -2,12 +2,23 @@
 // writes and the status it ends with, whatever its standard output is.
 #include <gtest/gtest.h>
 
+#include <sys/syscall.h>
 #include <sys/wait.h>
 #include <unistd.h>
+
+#if defined(__linux__) && defined(__x86_64__)
+#include <linux/audit.h>
+#include <linux/filter.h>
+#include <linux/seccomp.h>
+#include <sys/prctl.h>
+#define CLASSES_FAULTS  // system-call faults can be injected with a seccomp filter
+#endif
 
 #include <array>
 #include <cerrno>
 #include <csignal>
+#include <cstddef>
+#include <cstdint>
 #include <cstdio>
 #include <cstring>
 #include <memory>
@@ -24,11 +35,19 @@ const std::string expectedOutput =
 // What the program's standard output is connected to.
 enum class Stdout { File, Pipe, DevFull, Closed, BrokenPipe };
 
+// A system call on the program's standard output that is made to fail.
+struct Fault {
+    long syscall;  // its number, SYS_write or SYS_close
+    int error;     // the errno it fails with
+};
+
 struct Launch {
     std::vector<std::string> args{};                // after the program's name
     std::optional<std::vector<std::string>> env{};  // when set, the whole environment
     bool closeStdin = false;                        // otherwise it reads from /dev/null
     Stdout out = Stdout::File;
+    bool ignoreSigpipe = false;  // as some job runners leave it; otherwise the default action
+    std::optional<Fault> fault{};
 };
 
 struct Outcome {
@@ -69,6 +88,69 @@ std::vector<char*> pointersTo(std::vector<std::string>& strings) {
     return pointers;
 }
 
+#ifdef CLASSES_FAULTS
+// A seccomp program that fails the faulty system call with its error when it is made on
+// descriptor 1, and lets every other call through. Installed in the child before exec, it holds
+// for the program that the child becomes, linked statically or not.
+class FaultFilter {
+public:
+    explicit FaultFilter(const std::optional<Fault>& fault) : wanted(fault.has_value()) {
+        if (wanted) {
+            code = program(*fault);
+        }
+    }
+
+    // In the child: async-signal-safe, and false if the filter could not be installed.
+    bool install() {
+        if (!wanted) {
+            return true;
+        }
+        sock_fprog program{static_cast<unsigned short>(code.size()), code.data()};
+        // NOLINTNEXTLINE(cppcoreguidelines-pro-type-vararg): prctl is the only way in
+        return prctl(PR_SET_NO_NEW_PRIVS, 1L, 0L, 0L, 0L) == 0 &&
+               // NOLINTNEXTLINE(cppcoreguidelines-pro-type-vararg)
+               prctl(PR_SET_SECCOMP, SECCOMP_MODE_FILTER, &program) == 0;
+    }
+
+private:
+    using Code = std::array<sock_filter, 8>;
+
+    static Code program(Fault fault) {
+        return {{
+            load(offsetof(seccomp_data, arch)),
+            jumpUnless(AUDIT_ARCH_X86_64, 5),
+            load(offsetof(seccomp_data, nr)),
+            jumpUnless(static_cast<std::uint32_t>(fault.syscall), 3),
+            load(offsetof(seccomp_data, args)),  // the low half of the first argument
+            jumpUnless(STDOUT_FILENO, 1),
+            give(SECCOMP_RET_ERRNO | (static_cast<std::uint32_t>(fault.error) & SECCOMP_RET_DATA)),
+            give(SECCOMP_RET_ALLOW),
+        }};
+    }
+    static constexpr sock_filter load(std::size_t offset) {
+        return {BPF_LD | BPF_W | BPF_ABS, 0, 0, static_cast<std::uint32_t>(offset)};
+    }
+    // Goes on with the next instruction if the value loaded is k, else skips `skip` of them: each
+    // check here skips to the last instruction, which lets the call through.
+    static constexpr sock_filter jumpUnless(std::uint32_t k, std::uint8_t skip) {
+        return {BPF_JMP | BPF_JEQ | BPF_K, 0, skip, k};
+    }
+    static constexpr sock_filter give(std::uint32_t action) {
+        return {BPF_RET | BPF_K, 0, 0, action};
+    }
+
+    bool wanted;
+    Code code{};
+};
+#else
+// No fault can be injected here, and the cases that need one are not built.
+class FaultFilter {
+public:
+    explicit FaultFilter(const std::optional<Fault>& /*fault*/) {}
+    static bool install() { return true; }
+};
+#endif
+
 // Makes fd the child's descriptor target, or closes target when fd is -1.
 void redirect(int target, int fd) {
     if (fd < 0) {
@@ -76,6 +158,27 @@ void redirect(int target, int fd) {
     } else {
         dup2(fd, target);
     }
+}
+
+// In the child, between fork and exec, so with only async-signal-safe calls: gives the program
+// its descriptors 0, 1 and 2 (-1 for closed), its SIGPIPE disposition and its fault, and
+// becomes it.
+[[noreturn]] void startProgram(const Launch& launch, const std::array<int, 3>& fds,
+                               FaultFilter& filter, std::vector<char*>& argv,
+                               std::vector<char*>& envp) {
+    signal(SIGPIPE, launch.ignoreSigpipe ? SIG_IGN : SIG_DFL);  // whatever the runner has
+    for (int target = 0; target < 3; ++target) {
+        redirect(target, fds.at(static_cast<std::size_t>(target)));
+    }
+    if (!filter.install()) {
+        _exit(126);
+    }
+    if (launch.env) {
+        execve(argv[0], argv.data(), envp.data());
+    } else {
+        execv(argv[0], argv.data());
+    }
+    _exit(127);
 }
 
 Outcome run(Launch launch) {
@@ -106,19 +209,11 @@ Outcome run(Launch launch) {
         stdoutFd = -1;
     }
 
+    FaultFilter filter(launch.fault);
     const pid_t pid = fork();
     if (pid == 0) {
-        // In the child: only async-signal-safe calls until exec.
-        signal(SIGPIPE, SIG_DFL);  // as a shell starts it, whatever this test runner ignores
-        redirect(STDIN_FILENO, input ? fileno(input.get()) : -1);
-        redirect(STDOUT_FILENO, stdoutFd);
-        redirect(STDERR_FILENO, fileno(errFile.get()));
-        if (launch.env) {
-            execve(argv[0], argv.data(), envp.data());
-        } else {
-            execv(argv[0], argv.data());
-        }
-        _exit(127);
+        startProgram(launch, {input ? fileno(input.get()) : -1, stdoutFd, fileno(errFile.get())},
+                     filter, argv, envp);
     }
 
     Outcome outcome;
@@ -168,18 +263,33 @@ TEST(Program, WritesTheSameTwoLinesHoweverStarted) {
     }
 }
 
-// A write that fails is reported on standard error and in the exit status.
+// A write that fails, or a close that reports an earlier write as failed, is reported on standard
+// error, once and in one line, and in the exit status.
 TEST(Program, ReportsAFailedWrite) {
     struct Case {
-        Stdout out;
+        const char* what;
+        Launch launch;
         int error;
+        std::string out;  // what still reaches the file
     };
-    for (const Case& c : {Case{Stdout::DevFull, ENOSPC}, Case{Stdout::Closed, EBADF}}) {
-        const std::string diagnostic =
-            std::string("classes: write error: ") + std::strerror(c.error) + "\n";
-        SCOPED_TRACE(diagnostic);
-        const Outcome outcome = run({.out = c.out});
-        EXPECT_EQ(outcome.err, diagnostic);
+    std::vector<Case> cases = {
+        {"to a full device", {.out = Stdout::DevFull}, ENOSPC, ""},
+        {"to a closed descriptor", {.out = Stdout::Closed}, EBADF, ""},
+        {"to a pipe with no reader, SIGPIPE ignored",
+         {.out = Stdout::BrokenPipe, .ignoreSigpipe = true},
+         EPIPE,
+         ""},
+#ifdef CLASSES_FAULTS
+        {"when a write fails with EIO", {.fault = Fault{SYS_write, EIO}}, EIO, ""},
+        {"when the close fails with EIO", {.fault = Fault{SYS_close, EIO}}, EIO, expectedOutput},
+#endif
+    };
+    for (Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        const Outcome outcome = run(c.launch);
+        EXPECT_EQ(outcome.err,
+                  std::string("classes: write error: ") + std::strerror(c.error) + "\n");
+        EXPECT_EQ(outcome.out, c.out);
         EXPECT_TRUE(exitedWith(outcome, 1)) << "wait status " << outcome.status;
     }
 }

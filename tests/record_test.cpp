@@ -37,6 +37,25 @@ protected:
     }
 };
 
+// Stands in for standard error's buffer: keeps each piece handed to it, one per call, so a test
+// can tell a line written whole from one written in parts.
+class PieceBuf : public std::streambuf {
+public:
+    std::vector<std::string> pieces;
+
+protected:
+    std::streamsize xsputn(const char* s, std::streamsize n) override {
+        pieces.emplace_back(s, static_cast<std::size_t>(n));
+        return n;
+    }
+    int_type overflow(int_type ch) override {
+        if (!traits_type::eq_int_type(ch, traits_type::eof())) {
+            pieces.emplace_back(1, traits_type::to_char_type(ch));
+        }
+        return traits_type::not_eof(ch);
+    }
+};
+
 // A buffer that refuses every write, as a full disk does.
 class FailingBuf : public std::streambuf {
 protected:
@@ -64,11 +83,12 @@ protected:
 
     [[nodiscard]] std::string written() const { return out.str(); }
     [[nodiscard]] const std::vector<std::string>& syncs() const { return out.syncs; }
-    [[nodiscard]] std::string errors() const { return err.str(); }
+    [[nodiscard]] const std::vector<std::string>& errorPieces() const { return err.pieces; }
+    void clearErrors() { err.pieces.clear(); }
 
 private:
     RecordingBuf out;
-    std::stringbuf err;
+    PieceBuf err;
     std::streambuf* savedOut = nullptr;
     std::streambuf* savedErr = nullptr;
 };
@@ -175,23 +195,49 @@ TEST_F(Captured, PrintMeFlushesAfterEveryLine) {
     EXPECT_EQ(syncs(), (std::vector<std::string>{line, line + line}));
 }
 
-TEST_F(Captured, MainWritesTitleThenRecordWithOneFlush) {
-    EXPECT_EQ(classes_main(), 0);
+// A failed write is reported whatever errno holds, and the report reaches standard error in one
+// piece, so that other processes writing there cannot split the line.
+TEST_F(Captured, MainReportsAFailedWriteInOnePiece) {
+    struct Case {
+        int error;  // errno as the failed write leaves it
+        std::string report;
+    };
+    const std::vector<Case> cases = {
+        {0, "classes: write error\n"},
+        {ENOSPC, std::string("classes: write error: ") + std::strerror(ENOSPC) + "\n"},
+    };
+    FailingBuf failing;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.report);
+        std::cout.rdbuf(&failing);
+        errno = c.error;
+        EXPECT_EQ(classes_main(), EXIT_FAILURE);
+        EXPECT_EQ(errorPieces(), std::vector<std::string>{c.report});
+        clearErrors();
+    }
+}
+
+// When all is written, main ends by closing the process's standard output. So this runs main in a
+// child process of its own (a death test), and the test runner's standard output is left alone.
+// The child writes on standard error what std::cout held at each flush, then ends with main's
+// status; anything main itself wrote there would show up in the comparison too.
+TEST(MainDeathTest, WritesTitleThenRecordWithOneFlush) {
     const std::string both =
         "Classes: Velquorin(practice)\n"
         "Foo: inum = 42, sname =hello, dsize=3.14\n";
-    EXPECT_EQ(written(), both);
-    // The title is not flushed on its own: the only flush comes after the record line.
-    EXPECT_EQ(syncs(), std::vector<std::string>{both});
-    EXPECT_EQ(errors(), "");
-}
-
-TEST_F(Captured, MainReportsAFailedWriteEvenWithoutAReason) {
-    FailingBuf failing;
-    std::cout.rdbuf(&failing);
-    errno = 0;
-    EXPECT_EQ(classes_main(), EXIT_FAILURE);
-    EXPECT_EQ(errors(), "classes: write error\n");
+    EXPECT_EXIT(
+        {
+            RecordingBuf out;
+            std::cout.rdbuf(&out);
+            const int status = classes_main();
+            for (const std::string& flushed : out.syncs) {
+                std::cerr << "[" << flushed << "]";
+            }
+            std::exit(status);
+        },
+        ::testing::ExitedWithCode(0),
+        // The title is not flushed on its own: the only flush comes after the record line.
+        ::testing::Matcher<const std::string&>("[" + both + "]"));
 }
 
 }  // namespace
