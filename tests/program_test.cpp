@@ -2,7 +2,6 @@
 // writes and the status it ends with, whatever its standard output is.
 #include <gtest/gtest.h>
 
-#include <sys/syscall.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -11,6 +10,7 @@
 #include <linux/filter.h>
 #include <linux/seccomp.h>
 #include <sys/prctl.h>
+#include <sys/syscall.h>
 #define CLASSES_FAULTS  // system-call faults can be injected with a seccomp filter
 #endif
 
@@ -23,6 +23,7 @@
 #include <cstring>
 #include <memory>
 #include <optional>
+#include <ostream>
 #include <string>
 #include <vector>
 
@@ -263,36 +264,45 @@ TEST(Program, WritesTheSameTwoLinesHoweverStarted) {
     }
 }
 
-// A write that fails, or a close that reports an earlier write as failed, is reported on standard
-// error, once and in one line, and in the exit status.
-TEST(Program, ReportsAFailedWrite) {
-    struct Case {
-        const char* what;
-        Launch launch;
-        int error;
-        std::string out;  // what still reaches the file
-    };
-    std::vector<Case> cases = {
-        {"to a full device", {.out = Stdout::DevFull}, ENOSPC, ""},
-        {"to a closed descriptor", {.out = Stdout::Closed}, EBADF, ""},
-        {"to a pipe with no reader, SIGPIPE ignored",
-         {.out = Stdout::BrokenPipe, .ignoreSigpipe = true},
-         EPIPE,
-         ""},
-#ifdef CLASSES_FAULTS
-        {"when a write fails with EIO", {.fault = Fault{SYS_write, EIO}}, EIO, ""},
-        {"when the close fails with EIO", {.fault = Fault{SYS_close, EIO}}, EIO, expectedOutput},
-#endif
-    };
-    for (Case& c : cases) {
-        SCOPED_TRACE(c.what);
-        const Outcome outcome = run(c.launch);
-        EXPECT_EQ(outcome.err,
-                  std::string("classes: write error: ") + std::strerror(c.error) + "\n");
-        EXPECT_EQ(outcome.out, c.out);
-        EXPECT_TRUE(exitedWith(outcome, 1)) << "wait status " << outcome.status;
+// A write that fails, or a close that reports an earlier write as failed: one case of it.
+struct WriteError {
+    const char* name;
+    Launch launch;
+    int error;        // the errno that the report gives the reason of
+    std::string out;  // what still reaches the file
+};
+
+void PrintTo(const WriteError& c, std::ostream* os) { *os << c.name; }
+
+class ReportsAFailedWrite : public ::testing::TestWithParam<WriteError> {};
+
+// It is reported on standard error, once and in one line, and in the exit status.
+TEST_P(ReportsAFailedWrite, OnStandardErrorAndInTheStatus) {
+    const WriteError& c = GetParam();
+    if (c.launch.out == Stdout::DevFull && access("/dev/full", W_OK) != 0) {
+        GTEST_SKIP() << "this system has no /dev/full";
     }
+    const Outcome outcome = run(c.launch);
+    EXPECT_EQ(outcome.err, std::string("classes: write error: ") + std::strerror(c.error) + "\n");
+    EXPECT_EQ(outcome.out, c.out);
+    EXPECT_TRUE(exitedWith(outcome, 1)) << "wait status " << outcome.status;
 }
+
+const std::vector<WriteError> writeErrors = {
+    {"FullDevice", {.out = Stdout::DevFull}, ENOSPC, ""},
+    {"ClosedDescriptor", {.out = Stdout::Closed}, EBADF, ""},
+    {"PipeWithNoReaderAndSigpipeIgnored",
+     {.out = Stdout::BrokenPipe, .ignoreSigpipe = true},
+     EPIPE,
+     ""},
+#ifdef CLASSES_FAULTS
+    {"WriteFailsWithEio", {.fault = Fault{SYS_write, EIO}}, EIO, ""},
+    {"CloseFailsWithEio", {.fault = Fault{SYS_close, EIO}}, EIO, expectedOutput},
+#endif
+};
+
+INSTANTIATE_TEST_SUITE_P(Program, ReportsAFailedWrite, ::testing::ValuesIn(writeErrors),
+                         [](const auto& c) { return std::string(c.param.name); });
 
 // Like other tools, it is ended by SIGPIPE when the reader of its output has gone.
 TEST(Program, EndsBySigpipeWhenTheReaderIsGone) {

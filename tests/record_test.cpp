@@ -161,7 +161,8 @@ TEST_F(Captured, SizeIsWrittenAsPrintfG) {
 
     for (double d : values) {
         std::array<char, 64> number{};
-        std::snprintf(number.data(), number.size(), "%g", d);  // NOLINT: printf is the reference
+        // NOLINTNEXTLINE(cppcoreguidelines-pro-type-vararg): printf is the reference
+        std::snprintf(number.data(), number.size(), "%g", d);
         const std::string expected =
             std::string("Foo: inum = 0, sname =, dsize=") + number.data() + "\n";
         ASSERT_EQ(lineOf(0, "", d), expected) << "bits of the value: " << std::hexfloat << d;
