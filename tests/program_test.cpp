@@ -95,18 +95,18 @@ std::vector<char*> pointersTo(std::vector<std::string>& strings) {
 // for the program that the child becomes, linked statically or not.
 class FaultFilter {
 public:
-    explicit FaultFilter(const std::optional<Fault>& fault) : wanted(fault.has_value()) {
-        if (wanted) {
+    explicit FaultFilter(const std::optional<Fault>& fault) {
+        if (fault) {
             code = program(*fault);
         }
     }
 
     // In the child: async-signal-safe, and false if the filter could not be installed.
     bool install() {
-        if (!wanted) {
+        if (!code) {
             return true;
         }
-        sock_fprog program{static_cast<unsigned short>(code.size()), code.data()};
+        sock_fprog program{static_cast<unsigned short>(code->size()), code->data()};
         // NOLINTNEXTLINE(cppcoreguidelines-pro-type-vararg): prctl is the only way in
         return prctl(PR_SET_NO_NEW_PRIVS, 1L, 0L, 0L, 0L) == 0 &&
                // NOLINTNEXTLINE(cppcoreguidelines-pro-type-vararg)
@@ -140,8 +140,7 @@ private:
         return {BPF_RET | BPF_K, 0, 0, action};
     }
 
-    bool wanted;
-    Code code{};
+    std::optional<Code> code;  // none when no fault is wanted
 };
 #else
 // No fault can be injected here, and the cases that need one are not built.
