@@ -1,4 +1,5 @@
 // An exercise on classes: one record, Foo, that prints itself.
+#include <array>
 #include <cerrno>
 #include <cstdint>
 #include <cstdio>
@@ -11,10 +12,13 @@
 // A record of a number, a name and a size.
 class Foo {
 public:
-    // The name is a sink: taken by value and moved in, so the record owns its own copy.
+    // The name is taken by value and moved in: the record gets its own copy, and a caller that
+    // passes a temporary string pays for no copy at all.
     Foo(std::int32_t i, std::string s, double d) : inum(i), sname(std::move(s)), dsize(d) {}
 
     // Writes the record as one labelled line and flushes, so the line is out when this returns.
+    // The spacing around the equals signs differs from label to label on purpose: it is the
+    // line's format, and the tests hold it to the byte.
     void printMe() {
         std::cout << "Foo: inum = " << inum << ", sname =" << sname << ", dsize=" << dsize << '\n'
                   << std::flush;
@@ -26,36 +30,55 @@ private:
     double dsize;
 };
 
+namespace {
+
+// Says on standard error that the output was lost, with the reason when one is known. The line is
+// put together on the stack, since memory may be what ran out, and written in one piece, so that
+// other programs writing to standard error cannot split it.
+void reportWriteError(int error) {
+    std::array<char, 256> line{};  // the longest reason is well under 100 characters
+    // NOLINTNEXTLINE(cppcoreguidelines-pro-type-vararg): snprintf fills fixed storage
+    std::snprintf(line.data(), line.size(), "classes: write error%s%s\n", error != 0 ? ": " : "",
+                  error != 0 ? std::strerror(error) : "");
+    std::cerr << line.data();
+}
+
+// Closes standard output and gives main's exit status: EXIT_SUCCESS if all that was written got
+// out, EXIT_FAILURE, after saying so on standard error, if anything was lost. A script that runs
+// this program can then trust a status of 0.
+int closeStandardOutput() {
+    const int error = errno;  // left by the last write, so by the one that failed if one did
+    if (!std::cout) {
+        reportWriteError(error);
+        return EXIT_FAILURE;
+    }
+    // On a terminal the C library writes each line as it comes, and a line it could not write is
+    // marked only on its own stream, not on std::cout. errno may have changed since, so no
+    // reason is given.
+    if (std::ferror(stdout) != 0) {
+        reportWriteError(0);
+        return EXIT_FAILURE;
+    }
+    // Some systems (network filesystems, disk quotas) report a failed write only when the file is
+    // closed, so that is checked too. The streams that write through standard output are detached
+    // first: they are flushed again at exit, and a closed stream must not be touched.
+    std::cout.rdbuf(nullptr);
+    std::wcout.rdbuf(nullptr);
+    // NOLINTNEXTLINE(cppcoreguidelines-owning-memory): stdout is the library's, not an owner
+    if (std::fclose(stdout) != 0) {
+        reportWriteError(errno);
+        return EXIT_FAILURE;
+    }
+    return EXIT_SUCCESS;
+}
+
+}  // namespace
+
 int main() {
     std::cout << "Classes: Velquorin(practice)\n";
 
     Foo f1(42, "hello", 3.14);
     f1.printMe();
 
-    // A lost write must not look like success to whoever runs us. Some systems (network
-    // filesystems, disk quotas) report a failed write only when the file is closed, so once the
-    // output is out, standard output is closed and that is checked too. std::cout is detached
-    // from it first: the standard streams are flushed again at exit, and a closed stream must
-    // not be touched.
-    bool written = static_cast<bool>(std::cout);
-    int err = errno;  // left by the write that failed, if one did
-    if (written) {
-        std::cout.rdbuf(nullptr);
-        // NOLINTNEXTLINE(cppcoreguidelines-owning-memory): stdout is the library's, not an owner
-        written = std::fclose(stdout) == 0;
-        err = errno;
-    }
-    if (!written) {
-        // Built whole and inserted once, so that it reaches standard error in one write and
-        // other processes writing there cannot split it.
-        std::string report = "classes: write error";
-        if (err != 0) {
-            report += ": ";
-            report += std::strerror(err);
-        }
-        report += '\n';
-        std::cerr << report;
-        return EXIT_FAILURE;
-    }
-    return 0;
+    return closeStandardOutput();
 }

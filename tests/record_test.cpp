@@ -24,6 +24,8 @@ int classes_main();
 
 namespace {
 
+using namespace std::string_literals;
+
 // Stands in for standard output's buffer: keeps all that is written and, at each sync (a flush),
 // what had been written by then.
 class RecordingBuf : public std::stringbuf {
@@ -62,17 +64,11 @@ protected:
     int overflow(int /*ch*/) override { return traits_type::eof(); }
 };
 
-// Points std::cout (and std::cerr) at buffers of the test's own for the length of each test.
-class Captured : public ::testing::Test {
+// Points std::cout at a buffer of the test's own for the length of each test.
+class FooTest : public ::testing::Test {
 protected:
-    void SetUp() override {
-        savedOut = std::cout.rdbuf(&out);
-        savedErr = std::cerr.rdbuf(&err);
-    }
-    void TearDown() override {
-        std::cout.rdbuf(savedOut);
-        std::cerr.rdbuf(savedErr);
-    }
+    void SetUp() override { saved = std::cout.rdbuf(&out); }
+    void TearDown() override { std::cout.rdbuf(saved); }
 
     // The line that a new record of these values prints.
     std::string lineOf(std::int32_t i, const std::string& s, double d) {
@@ -81,23 +77,17 @@ protected:
         return out.str();
     }
 
-    [[nodiscard]] std::string written() const { return out.str(); }
-    [[nodiscard]] const std::vector<std::string>& syncs() const { return out.syncs; }
-    [[nodiscard]] const std::vector<std::string>& errorPieces() const { return err.pieces; }
-    void clearErrors() { err.pieces.clear(); }
-
-private:
+    // NOLINTBEGIN(cppcoreguidelines-non-private-member-variables-in-classes): the tests' own
     RecordingBuf out;
-    PieceBuf err;
-    std::streambuf* savedOut = nullptr;
-    std::streambuf* savedErr = nullptr;
+    std::streambuf* saved = nullptr;
+    // NOLINTEND(cppcoreguidelines-non-private-member-variables-in-classes)
 };
 
 constexpr double inf = std::numeric_limits<double>::infinity();
 constexpr std::int32_t int32Min = std::numeric_limits<std::int32_t>::min();
 constexpr std::int32_t int32Max = std::numeric_limits<std::int32_t>::max();
 
-TEST_F(Captured, RecordLineForEachKindOfValue) {
+TEST_F(FooTest, PrintsOneLineForEachKindOfValue) {
     struct Case {
         std::int32_t i;
         std::string s;
@@ -114,6 +104,10 @@ TEST_F(Captured, RecordLineForEachKindOfValue) {
         {1, "\"quoted\"\tand\\slashed", 1.0,
          "Foo: inum = 1, sname =\"quoted\"\tand\\slashed, dsize=1\n"},
         {1, "h\xC3\xA9llo", 1.0, "Foo: inum = 1, sname =h\xC3\xA9llo, dsize=1\n"},
+        // The name is written whole, by its length: NULs and all, however long.
+        {1, "a\0b\0"s, 1.0, "Foo: inum = 1, sname =a\0b\0, dsize=1\n"s},
+        {1, std::string(100000, 'n'), 1.0,
+         "Foo: inum = 1, sname =" + std::string(100000, 'n') + ", dsize=1\n"},
         {1, "n", 1e6, "Foo: inum = 1, sname =n, dsize=1e+06\n"},
         {1, "n", 1.0 / 3.0, "Foo: inum = 1, sname =n, dsize=0.333333\n"},
         {1, "n", -2.0 / 3.0, "Foo: inum = 1, sname =n, dsize=-0.666667\n"},
@@ -133,7 +127,7 @@ TEST_F(Captured, RecordLineForEachKindOfValue) {
         {1, "n", std::numeric_limits<double>::quiet_NaN(), "Foo: inum = 1, sname =n, dsize=nan\n"},
     };
     for (const Case& c : cases) {
-        SCOPED_TRACE(c.line);
+        SCOPED_TRACE(c.line.substr(0, 80));
         EXPECT_EQ(lineOf(c.i, c.s, c.d), c.line);
     }
 }
@@ -141,7 +135,7 @@ TEST_F(Captured, RecordLineForEachKindOfValue) {
 // The size is written as printf's %g writes it, over the whole range of doubles: every power of
 // ten, values just either side of where the notation and the rounding change, and random bit
 // patterns (subnormals, infinities and NaNs among them).
-TEST_F(Captured, SizeIsWrittenAsPrintfG) {
+TEST_F(FooTest, PrintsTheSizeAsPrintfG) {
     std::vector<double> values;
     for (int e = -325; e <= 309; ++e) {
         const double p = std::pow(10.0, e);
@@ -169,15 +163,7 @@ TEST_F(Captured, SizeIsWrittenAsPrintfG) {
     }
 }
 
-TEST_F(Captured, NameIsWrittenWholeByItsLength) {
-    const std::string withNul("a\0b\0", 4);
-    EXPECT_EQ(lineOf(1, withNul, 1.0), "Foo: inum = 1, sname =" + withNul + ", dsize=1\n");
-
-    const std::string longName(100000, 'n');
-    EXPECT_EQ(lineOf(1, longName, 1.0), "Foo: inum = 1, sname =" + longName + ", dsize=1\n");
-}
-
-TEST_F(Captured, RecordKeepsItsOwnCopyOfTheName) {
+TEST_F(FooTest, KeepsItsOwnCopyOfTheName) {
     std::string name = "hello";
     Foo record(5, name, 2.5);
     EXPECT_EQ(name, "hello") << "the caller's string must not be moved from";
@@ -185,43 +171,29 @@ TEST_F(Captured, RecordKeepsItsOwnCopyOfTheName) {
     name[0] = 'J';
     name += " world";
     record.printMe();
-    EXPECT_EQ(written(), "Foo: inum = 5, sname =hello, dsize=2.5\n");
+    EXPECT_EQ(out.str(), "Foo: inum = 5, sname =hello, dsize=2.5\n");
 }
 
-TEST_F(Captured, PrintMeFlushesAfterEveryLine) {
+TEST_F(FooTest, FlushesAfterEveryLine) {
     Foo record(-1, "again", 0.5);
     record.printMe();
     record.printMe();
     const std::string line = "Foo: inum = -1, sname =again, dsize=0.5\n";
-    EXPECT_EQ(syncs(), (std::vector<std::string>{line, line + line}));
+    EXPECT_EQ(out.syncs, (std::vector<std::string>{line, line + line}));
 }
 
-// A failed write is reported whatever errno holds, and the report reaches standard error in one
-// piece, so that other processes writing there cannot split the line.
-TEST_F(Captured, MainReportsAFailedWriteInOnePiece) {
-    struct Case {
-        int error;  // errno as the failed write leaves it
-        std::string report;
-    };
-    const std::vector<Case> cases = {
-        {0, "classes: write error\n"},
-        {ENOSPC, std::string("classes: write error: ") + std::strerror(ENOSPC) + "\n"},
-    };
-    FailingBuf failing;
-    for (const Case& c : cases) {
-        SCOPED_TRACE(c.report);
-        std::cout.rdbuf(&failing);
-        errno = c.error;
-        EXPECT_EQ(classes_main(), EXIT_FAILURE);
-        EXPECT_EQ(errorPieces(), std::vector<std::string>{c.report});
-        clearErrors();
-    }
+// Sets the C stream's error flag, as a write that failed would: stdout is open for writing only,
+// and a read from it fails. False if that did not set it.
+bool setErrorFlag(std::FILE* stream) {
+    std::fgetc(stream);
+    return std::ferror(stream) != 0;
 }
 
-// When all is written, main ends by closing the process's standard output. So this runs main in a
-// child process of its own (a death test), and the test runner's standard output is left alone.
-// The child writes on standard error what std::cout held at each flush, then ends with main's
-// status; anything main itself wrote there would show up in the comparison too.
+// main closes the process's standard output when all is written, so these run main in a child
+// process of their own (a death test), and the test runner's standard output is left alone. The
+// child writes on standard error what it saw, then ends with main's status; anything main itself
+// wrote there would show up in the comparison too.
+
 TEST(MainDeathTest, WritesTitleThenRecordWithOneFlush) {
     const std::string both =
         "Classes: Velquorin(practice)\n"
@@ -231,7 +203,10 @@ TEST(MainDeathTest, WritesTitleThenRecordWithOneFlush) {
             RecordingBuf out;
             std::cout.rdbuf(&out);
             const int status = classes_main();
-            for (const std::string& flushed : out.syncs) {
+            // A copy: were std::cout still writing to out, each write to std::cerr, which is
+            // tied to std::cout, would flush it and add to the list being read.
+            const std::vector<std::string> syncs = out.syncs;
+            for (const std::string& flushed : syncs) {
                 std::cerr << "[" << flushed << "]";
             }
             std::exit(status);
@@ -239,6 +214,48 @@ TEST(MainDeathTest, WritesTitleThenRecordWithOneFlush) {
         ::testing::ExitedWithCode(0),
         // The title is not flushed on its own: the only flush comes after the record line.
         ::testing::Matcher<const std::string&>("[" + both + "]"));
+}
+
+// A lost line is reported whatever errno holds, and the report reaches standard error in one
+// piece, so that other processes writing there cannot split the line.
+TEST(MainDeathTest, ReportsALostLineInOnePiece) {
+    struct Case {
+        const char* what;
+        bool streamFails;  // std::cout is told of the failure; else only the C stream's flag
+        int error;         // errno as the failure leaves it
+        std::string report;
+    };
+    const std::vector<Case> cases = {
+        {"std::cout fails, errno unset", true, 0, "classes: write error\n"},
+        {"std::cout fails with ENOSPC", true, ENOSPC,
+         "classes: write error: "s + std::strerror(ENOSPC) + "\n"},
+        // errno need not be the failed write's by then, so it is not given as the reason.
+        {"only the C stream's error flag is set", false, EIO, "classes: write error\n"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        EXPECT_EXIT(
+            {
+                FailingBuf failing;
+                RecordingBuf out;
+                std::cout.rdbuf(c.streamFails ? static_cast<std::streambuf*>(&failing) : &out);
+                if (!c.streamFails && !setErrorFlag(stdout)) {
+                    std::cerr << "cannot set stdout's error flag here";
+                    std::exit(2);
+                }
+                errno = c.error;
+                PieceBuf err;
+                std::streambuf* console = std::cerr.rdbuf(&err);
+                const int status = classes_main();
+                std::cerr.rdbuf(console);
+                for (const std::string& piece : err.pieces) {
+                    std::cerr << "[" << piece << "]";
+                }
+                std::exit(status);
+            },
+            ::testing::ExitedWithCode(EXIT_FAILURE),
+            ::testing::Matcher<const std::string&>("[" + c.report + "]"));
+    }
 }
 
 }  // namespace

@@ -1,0 +1,135 @@
+// Preloaded (LD_PRELOAD) into the dynamically linked classes by the end-to-end tests, to watch what
+// the program does with the C stream stdout:
+// - a write or flush on stdout after fclose(stdout) is not carried out but noted on standard
+//   error, where the tests, which expect nothing else there, see it;
+// - once a call on stdout has failed, every allocation fails, so that the report of the failure is
+//   seen to need no memory.
+// Written for glibc, whose own allocator stays reachable under the names __libc_*.
+#include <dlfcn.h>
+#include <unistd.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <cwchar>
+
+// glibc's allocator, which the replacements below hand on to until allocations are to fail.
+// NOLINTBEGIN(bugprone-reserved-identifier,cert-dcl37-c,cert-dcl51-cpp): glibc's own names
+extern "C" void* __libc_malloc(std::size_t size);
+extern "C" void* __libc_calloc(std::size_t count, std::size_t size);
+extern "C" void* __libc_realloc(void* old, std::size_t size);
+// NOLINTEND(bugprone-reserved-identifier,cert-dcl37-c,cert-dcl51-cpp)
+
+namespace {
+
+// What the watch has seen: global, as the calls it stands in for are.
+// NOLINTBEGIN(cppcoreguidelines-avoid-non-const-global-variables)
+bool closed = false;  // fclose(stdout) has been called
+bool failed = false;  // a call on stdout has failed: from now on, no memory
+// NOLINTEND(cppcoreguidelines-avoid-non-const-global-variables)
+
+// The C library's own function of that name.
+template <typename Function>
+Function* next(const char* name) {
+    // NOLINTNEXTLINE(cppcoreguidelines-pro-type-reinterpret-cast): dlsym's result is untyped
+    return reinterpret_cast<Function*>(dlsym(RTLD_NEXT, name));
+}
+
+struct Real {
+    decltype(std::fclose)* fclose = next<decltype(std::fclose)>("fclose");
+    decltype(std::fflush)* fflush = next<decltype(std::fflush)>("fflush");
+    decltype(std::fwrite)* fwrite = next<decltype(std::fwrite)>("fwrite");
+    decltype(std::fputc)* fputc = next<decltype(std::fputc)>("fputc");
+    decltype(std::putc)* putc = next<decltype(std::putc)>("putc");
+    decltype(std::fputs)* fputs = next<decltype(std::fputs)>("fputs");
+    decltype(std::fputwc)* fputwc = next<decltype(std::fputwc)>("fputwc");
+    decltype(std::putwc)* putwc = next<decltype(std::putwc)>("putwc");
+};
+
+// Found on first use, which may come before this library's own initialisation.
+const Real& real() {
+    static const Real functions;
+    return functions;
+}
+
+void say(const char* text) {
+    if (write(STDERR_FILENO, text, std::strlen(text)) < 0) {
+        std::abort();  // the tests would not see the note otherwise
+    }
+}
+
+// False, after noting it, if the call is one on stdout once it is closed.
+bool mayUse(std::FILE* stream, const char* call) {
+    if (stream != stdout || !closed) {
+        return true;
+    }
+    say("stdout_watch: ");
+    say(call);
+    say(" on stdout after fclose(stdout)\n");
+    return false;
+}
+
+// Passes a call's result on, and notes whether a call on stdout has failed: the C library sets
+// the stream's error flag whenever one does.
+template <typename Result>
+Result watched(std::FILE* stream, Result result) {
+    failed = failed || (stream == stdout && std::ferror(stdout) != 0);
+    return result;
+}
+
+}  // namespace
+
+extern "C" {
+
+int fclose(std::FILE* stream) {
+    if (!mayUse(stream, "fclose")) {
+        return EOF;
+    }
+    if (stream != stdout) {
+        return real().fclose(stream);
+    }
+    closed = true;
+    const int result = real().fclose(stream);
+    failed = failed || result != 0;
+    return result;
+}
+
+int fflush(std::FILE* stream) {
+    return mayUse(stream, "fflush") ? watched(stream, real().fflush(stream)) : EOF;
+}
+
+std::size_t fwrite(const void* data, std::size_t size, std::size_t count, std::FILE* stream) {
+    return mayUse(stream, "fwrite") ? watched(stream, real().fwrite(data, size, count, stream)) : 0;
+}
+
+int fputc(int ch, std::FILE* stream) {
+    return mayUse(stream, "fputc") ? watched(stream, real().fputc(ch, stream)) : EOF;
+}
+
+int putc(int ch, std::FILE* stream) {
+    return mayUse(stream, "putc") ? watched(stream, real().putc(ch, stream)) : EOF;
+}
+
+int fputs(const char* text, std::FILE* stream) {
+    return mayUse(stream, "fputs") ? watched(stream, real().fputs(text, stream)) : EOF;
+}
+
+std::wint_t fputwc(wchar_t ch, std::FILE* stream) {
+    return mayUse(stream, "fputwc") ? watched(stream, real().fputwc(ch, stream)) : WEOF;
+}
+
+std::wint_t putwc(wchar_t ch, std::FILE* stream) {
+    return mayUse(stream, "putwc") ? watched(stream, real().putwc(ch, stream)) : WEOF;
+}
+
+void* malloc(std::size_t size) noexcept { return failed ? nullptr : __libc_malloc(size); }
+
+void* calloc(std::size_t count, std::size_t size) noexcept {
+    return failed ? nullptr : __libc_calloc(count, size);
+}
+
+void* realloc(void* old, std::size_t size) noexcept {
+    return failed ? nullptr : __libc_realloc(old, size);
+}
+
+}  // extern "C"
