@@ -182,11 +182,12 @@ TEST_F(FooTest, FlushesAfterEveryLine) {
     EXPECT_EQ(out.syncs, (std::vector<std::string>{line, line + line}));
 }
 
-// Sets the C stream's error flag, as a write that failed would: stdout is open for writing only,
-// and a read from it fails. False if that did not set it.
-bool setErrorFlag(std::FILE* stream) {
-    std::fgetc(stream);
-    return std::ferror(stream) != 0;
+// Sets stdout's error flag with a write that fails: stdout is reopened, for reading only, on this
+// source file, and written to. For a child process only, as stdout is gone after. False if the
+// flag could not be set so.
+bool setStdoutErrorFlag() {
+    return std::freopen(__FILE__, "r", stdout) != nullptr && std::fputc('x', stdout) == EOF &&
+           std::ferror(stdout) != 0;
 }
 
 // main closes the process's standard output when all is written, so these run main in a child
@@ -239,7 +240,7 @@ TEST(MainDeathTest, ReportsALostLineInOnePiece) {
                 FailingBuf failing;
                 RecordingBuf out;
                 std::cout.rdbuf(c.streamFails ? static_cast<std::streambuf*>(&failing) : &out);
-                if (!c.streamFails && !setErrorFlag(stdout)) {
+                if (!c.streamFails && !setStdoutErrorFlag()) {
                     std::cerr << "cannot set stdout's error flag here";
                     std::exit(2);
                 }
