@@ -186,6 +186,7 @@ TEST_F(FooTest, FlushesAfterEveryLine) {
 // source file, and written to. For a child process only, as stdout is gone after. False if the
 // flag could not be set so.
 bool setStdoutErrorFlag() {
+    // NOLINTNEXTLINE(cppcoreguidelines-owning-memory): stdout is the library's, not an owner
     return std::freopen(__FILE__, "r", stdout) != nullptr && std::fputc('x', stdout) == EOF &&
            std::ferror(stdout) != 0;
 }
