@@ -52,9 +52,9 @@ int closeStandardOutput() {
         reportWriteError(error);
         return EXIT_FAILURE;
     }
-    // On a terminal the C library writes each line as it comes, and a line it could not write is
-    // marked only on its own stream, not on std::cout. errno may have changed since, so no
-    // reason is given.
+    // On a terminal the C library writes each line as it comes, and a line it could not write
+    // may be marked only on its own stream, not on std::cout. errno may have changed since, so
+    // no reason is given.
     if (std::ferror(stdout) != 0) {
         reportWriteError(0);
         return EXIT_FAILURE;
