@@ -36,20 +36,25 @@ namespace {
 // put together on the stack, since memory may be what ran out, and written in one piece, so that
 // other programs writing to standard error cannot split it.
 void reportWriteError(int error) {
+    // The C library may have to make the text of an error it does not know, and gives none if it
+    // has no memory to make it in: then the report goes without a reason.
+    const char* reason = error != 0 ? std::strerror(error) : nullptr;
     std::array<char, 256> line{};  // the longest reason is well under 100 characters
     // NOLINTNEXTLINE(cppcoreguidelines-pro-type-vararg): snprintf fills fixed storage
-    std::snprintf(line.data(), line.size(), "classes: write error%s%s\n", error != 0 ? ": " : "",
-                  error != 0 ? std::strerror(error) : "");
+    std::snprintf(line.data(), line.size(), "classes: write error%s%s\n",
+                  reason != nullptr ? ": " : "", reason != nullptr ? reason : "");
     std::cerr << line.data();
 }
 
-// Closes standard output and gives main's exit status: EXIT_SUCCESS if all that was written got
-// out, EXIT_FAILURE, after saying so on standard error, if anything was lost. A script that runs
-// this program can then trust a status of 0.
+// Makes sure that all the program wrote to standard output got out, and gives main's exit status:
+// EXIT_SUCCESS, with standard output closed, if it did; EXIT_FAILURE, after saying so on standard
+// error, if anything was lost. A script that runs this program can then trust a status of 0.
 int closeStandardOutput() {
-    const int error = errno;  // left by the last write, so by the one that failed if one did
-    if (!std::cout) {
-        reportWriteError(error);
+    // Whatever the streams that write to standard output still hold is written first. If that
+    // fails, or an earlier write failed, the reason given is errno as the flush leaves it: set by
+    // the flush's own failed write, or else by the last call that set it, the failed write.
+    if (!std::cout.flush() || !std::wcout.flush()) {
+        reportWriteError(errno);
         return EXIT_FAILURE;
     }
     // On a terminal the C library writes each line as it comes, and a line it could not write
@@ -60,8 +65,9 @@ int closeStandardOutput() {
         return EXIT_FAILURE;
     }
     // Some systems (network filesystems, disk quotas) report a failed write only when the file is
-    // closed, so that is checked too. The streams that write through standard output are detached
-    // first: they are flushed again at exit, and a closed stream must not be touched.
+    // closed, so it is closed here and checked, with the reason errno gives. The streams that
+    // write through standard output are detached first: they are flushed again at exit, and a
+    // closed stream must not be touched.
     std::cout.rdbuf(nullptr);
     std::wcout.rdbuf(nullptr);
     // NOLINTNEXTLINE(cppcoreguidelines-owning-memory): stdout is the library's, not an owner

@@ -64,6 +64,29 @@ protected:
     int overflow(int /*ch*/) override { return traits_type::eof(); }
 };
 
+// Holds all that is written until it is synced, as std::cout's own buffer does once it no longer
+// writes through the C streams (std::ios::sync_with_stdio(false)), and then passes it on to
+// written, or fails to, as a full disk does.
+class HoldingBuf : public std::stringbuf {
+public:
+    explicit HoldingBuf(bool diskFull) : full(diskFull) {}
+    std::string written;
+
+protected:
+    int sync() override {
+        if (full) {
+            errno = ENOSPC;
+            return -1;
+        }
+        written += str();
+        str("");
+        return 0;
+    }
+
+private:
+    bool full;
+};
+
 // Points std::cout at a buffer of the test's own for the length of each test.
 class FooTest : public ::testing::Test {
 protected:
@@ -214,8 +237,9 @@ TEST(MainDeathTest, WritesTitleThenRecordWithOneFlush) {
             std::exit(status);
         },
         ::testing::ExitedWithCode(0),
-        // The title is not flushed on its own: the only flush comes after the record line.
-        ::testing::Matcher<const std::string&>("[" + both + "]"));
+        // The title is not flushed on its own: the first flush comes after the record line, and
+        // the closing flushes once more.
+        ::testing::Matcher<const std::string&>("[" + both + "][" + both + "]"));
 }
 
 // A lost line is reported whatever errno holds, and the report reaches standard error in one
@@ -257,6 +281,35 @@ TEST(MainDeathTest, ReportsALostLineInOnePiece) {
             },
             ::testing::ExitedWithCode(EXIT_FAILURE),
             ::testing::Matcher<const std::string&>("[" + c.report + "]"));
+    }
+}
+
+// What std::cout still holds when main's closing runs is written first, or its loss reported:
+// the closing does not depend on the caller's last flush.
+TEST(MainDeathTest, WritesWhatStdCoutStillHoldsBeforeClosing) {
+    struct Case {
+        const char* what;
+        bool full;
+        int status;
+        std::string seen;  // the report, if any, then what was written
+    };
+    const std::vector<Case> cases = {
+        {"the write succeeds", false, EXIT_SUCCESS, "[held line\n]"},
+        {"the write fails", true, EXIT_FAILURE,
+         "classes: write error: "s + std::strerror(ENOSPC) + "\n[]"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        EXPECT_EXIT(
+            {
+                HoldingBuf out(c.full);
+                std::cout.rdbuf(&out);
+                std::cout << "held line\n";
+                const int status = closeStandardOutput();
+                std::cerr << "[" << out.written << "]";
+                std::exit(status);
+            },
+            ::testing::ExitedWithCode(c.status), ::testing::Matcher<const std::string&>(c.seen));
     }
 }
 
