@@ -3,16 +3,12 @@
 #include <gtest/gtest.h>
 
 #include <fcntl.h>
+#include <stdlib.h>  // NOLINT(modernize-deprecated-headers): POSIX's posix_openpt and the like
 #include <sys/wait.h>
 #include <unistd.h>
 
-#if defined(__linux__) && defined(__x86_64__)
-#include <linux/audit.h>
-#include <linux/filter.h>
-#include <linux/seccomp.h>
-#include <sys/prctl.h>
-#include <sys/syscall.h>
-#define CLASSES_FAULTS  // system-call faults can be injected with a seccomp filter
+#ifdef CLASSES_FAULTS
+#include <seccomp.h>
 #endif
 
 #include <array>
@@ -26,19 +22,33 @@
 #include <optional>
 #include <ostream>
 #include <string>
+#include <utility>
 #include <vector>
+
+#include "expected_output.h"
 
 namespace {
 
-const std::string recordLine = "Foo: inum = 42, sname =hello, dsize=3.14\n";
-const std::string expectedOutput = "Classes: Velquorin(practice)\n" + recordLine;
+// The two lines, as the expected output file holds them: the title, then the record's line.
+const std::string expected = expectedOutput;
+const std::string title = expected.substr(0, expected.find('\n') + 1);
+const std::string recordLine = expected.substr(title.size());
+
+// The command that starts the program: through the emulator when it is built for another machine.
+#ifdef CLASSES_EMULATOR
+const std::vector<std::string> command = {CLASSES_EMULATOR, CLASSES_EXE};
+constexpr bool emulated = true;
+#else
+const std::vector<std::string> command = {CLASSES_EXE};
+constexpr bool emulated = false;
+#endif
 
 // What the program's standard output is connected to.
 enum class Stdout { File, Pipe, DevFull, Closed, BrokenPipe, Terminal };
 
 // A system call on the program's standard output that is made to fail.
 struct Fault {
-    long syscall;           // its number, SYS_write or SYS_close
+    int syscall;            // its number, SCMP_SYS(write) or SCMP_SYS(close)
     int error;              // the errno it fails with
     std::size_t count = 0;  // for a write, only one of this many bytes; 0 for any
 };
@@ -59,7 +69,12 @@ struct Outcome {
     int status = 0;  // as waitpid reports it
 };
 
-using File = std::unique_ptr<std::FILE, int (*)(std::FILE*)>;
+struct CloseFile {
+    void operator()(std::FILE* file) const {
+        std::fclose(file);  // NOLINT(cppcoreguidelines-owning-memory): the unique_ptr owns it
+    }
+};
+using File = std::unique_ptr<std::FILE, CloseFile>;
 
 std::string contents(std::FILE* file) {
     std::rewind(file);
@@ -92,81 +107,53 @@ std::vector<char*> pointersTo(std::vector<std::string>& strings) {
 }
 
 #ifdef CLASSES_FAULTS
-// A seccomp program that fails the faulty system call with its error when it is made on
-// descriptor 1 (and, for a write with a count, with that count), and lets every other call through.
-// Installed in the child before exec, it holds for the program that the child becomes, linked
-// statically or not.
+// A seccomp filter that fails the faulty system call with its error when it is made on
+// descriptor 1 (and, for a write with a count, of that many bytes), and lets every other call
+// through. Loaded in the child before exec, it holds for the program that the child becomes,
+// linked statically or not.
 class FaultFilter {
 public:
     explicit FaultFilter(const std::optional<Fault>& fault) {
-        if (fault) {
-            code = program(*fault);
+        if (!fault) {
+            return;
         }
+        filter.reset(seccomp_init(SCMP_ACT_ALLOW));
+        std::vector<scmp_arg_cmp> match = {
+            {.arg = 0, .op = SCMP_CMP_EQ, .datum_a = 1, .datum_b = 0}};
+        if (fault->count != 0) {
+            match.push_back({.arg = 2, .op = SCMP_CMP_EQ, .datum_a = fault->count, .datum_b = 0});
+        }
+        const auto action = SCMP_ACT_ERRNO(static_cast<std::uint32_t>(fault->error));
+        if (filter &&
+            seccomp_rule_add_array(filter.get(), action, fault->syscall,
+                                   static_cast<unsigned>(match.size()), match.data()) != 0) {
+            filter.reset();
+        }
+        ready = filter != nullptr;
     }
 
-    // In the child: async-signal-safe, and false if the filter could not be installed.
-    bool install() {
-        if (!code) {
-            return true;
-        }
-        sock_fprog program{static_cast<unsigned short>(code->size()), code->data()};
-        // NOLINTNEXTLINE(cppcoreguidelines-pro-type-vararg): prctl is the only way in
-        return prctl(PR_SET_NO_NEW_PRIVS, 1L, 0L, 0L, 0L) == 0 &&
-               // NOLINTNEXTLINE(cppcoreguidelines-pro-type-vararg)
-               prctl(PR_SET_SECCOMP, SECCOMP_MODE_FILTER, &program) == 0;
+    // In the child: false if the filter could not be made or loaded. libseccomp builds the
+    // program as it loads it, so this allocates: safe after fork only because the test process
+    // has a single thread.
+    [[nodiscard]] bool load() const {
+        return ready && (!filter || seccomp_load(filter.get()) == 0);
     }
 
 private:
-    using Code = std::vector<sock_filter>;
-
-    // Each check loads a word of the call's data and, if it is not the value wanted, skips to the
-    // last instruction, which lets the call through; a call that passes every check fails.
-    static Code program(Fault fault) {
-        const std::size_t firstArgument = offsetof(seccomp_data, args);  // its low half
-        std::vector<std::pair<std::size_t, std::uint32_t>> checks = {
-            {offsetof(seccomp_data, arch), AUDIT_ARCH_X86_64},
-            {offsetof(seccomp_data, nr), static_cast<std::uint32_t>(fault.syscall)},
-            {firstArgument, STDOUT_FILENO},
-        };
-        if (fault.count != 0) {
-            checks.emplace_back(firstArgument + 2 * sizeof(std::uint64_t),
-                                static_cast<std::uint32_t>(fault.count));
-        }
-        Code code;
-        for (std::size_t n = 0; n < checks.size(); ++n) {
-            code.push_back(
-                {BPF_LD | BPF_W | BPF_ABS, 0, 0, static_cast<std::uint32_t>(checks[n].first)});
-            const auto rest = static_cast<std::uint8_t>(2 * (checks.size() - n - 1) + 1);
-            code.push_back({BPF_JMP | BPF_JEQ | BPF_K, 0, rest, checks[n].second});
-        }
-        code.push_back(
-            give(SECCOMP_RET_ERRNO | (static_cast<std::uint32_t>(fault.error) & SECCOMP_RET_DATA)));
-        code.push_back(give(SECCOMP_RET_ALLOW));
-        return code;
-    }
-    static constexpr sock_filter give(std::uint32_t action) {
-        return {BPF_RET | BPF_K, 0, 0, action};
-    }
-
-    std::optional<Code> code;  // none when no fault is wanted
+    struct Release {
+        void operator()(scmp_filter_ctx ctx) const { seccomp_release(ctx); }
+    };
+    std::unique_ptr<void, Release> filter;  // none when no fault is wanted
+    bool ready = true;
 };
 #else
 // No fault can be injected here, and the cases that need one are not built.
 class FaultFilter {
 public:
     explicit FaultFilter(const std::optional<Fault>& /*fault*/) {}
-    static bool install() { return true; }
+    [[nodiscard]] static bool load() { return true; }
 };
 #endif
-
-// Makes fd the child's descriptor target, or closes target when fd is -1.
-void redirect(int target, int fd) {
-    if (fd < 0) {
-        close(target);
-    } else {
-        dup2(fd, target);
-    }
-}
 
 // The program's whole environment, or none to keep the tests' own. A watched program gets only
 // what it needs for the watch: it reads no variable of its own.
@@ -192,7 +179,7 @@ Terminal openTerminal() {
     Terminal terminal;
     terminal.screen = posix_openpt(O_RDWR | O_NOCTTY);
     if (terminal.screen >= 0 && grantpt(terminal.screen) == 0 && unlockpt(terminal.screen) == 0) {
-        const char* name = ptsname(terminal.screen);  // NOLINT(concurrency-mt-unsafe): one thread
+        const char* name = ptsname(terminal.screen);
         // NOLINTNEXTLINE(cppcoreguidelines-pro-type-vararg): open takes a mode only to create
         terminal.device = name != nullptr ? open(name, O_RDWR | O_NOCTTY) : -1;
     }
@@ -203,42 +190,74 @@ Terminal openTerminal() {
     return terminal;
 }
 
-// In the child, between fork and exec, so with only async-signal-safe calls: gives the program
-// its descriptors 0, 1 and 2 (-1 for closed), its SIGPIPE disposition and its fault, and
-// becomes it, with the environment envp, or with the tests' own if that is empty.
-[[noreturn]] void startProgram(const Launch& launch, const std::array<int, 3>& fds,
-                               FaultFilter& filter, std::vector<char*>& argv,
-                               std::vector<char*>& envp) {
-    signal(SIGPIPE, launch.ignoreSigpipe ? SIG_IGN : SIG_DFL);  // whatever the runner has
-    for (int target = 0; target < 3; ++target) {
-        redirect(target, fds.at(static_cast<std::size_t>(target)));
+// The child's exit statuses when it cannot become the program, one for each step that failed.
+constexpr int cannotRedirect = 125;
+constexpr int cannotFilter = 126;
+constexpr int cannotExec = 127;
+
+// Closes every descriptor from 3 up: at once where the C library has close_range (glibc 2.34 and
+// later), else one by one up to the process's limit on descriptors.
+void closeFrom3(long openMax) {
+#if defined(__GLIBC__) && (__GLIBC__ > 2 || (__GLIBC__ == 2 && __GLIBC_MINOR__ >= 34))
+    if (close_range(3, ~0U, 0) == 0) {
+        return;
     }
-    if (!filter.install()) {
-        _exit(126);
+#endif
+    for (long fd = 3; fd < openMax; ++fd) {
+        close(static_cast<int>(fd));
+    }
+}
+
+// In the child, between fork and exec: gives the program its descriptors 0, 1 and 2 from fds (-1
+// for closed) and no other, its SIGPIPE disposition and its fault, and becomes it, with the
+// environment envp, or with the tests' own if that is empty. Each source is first moved above 2,
+// where no redirection can overwrite it: with descriptor 0 closed in the test runner, say, a file
+// of the test's may well be descriptor 0.
+[[noreturn]] void startProgram(const Launch& launch, std::array<int, 3> fds,
+                               const FaultFilter& filter, std::vector<char*>& argv,
+                               std::vector<char*>& envp, long openMax) {
+    signal(SIGPIPE, launch.ignoreSigpipe ? SIG_IGN : SIG_DFL);  // whatever the runner has
+    for (int& fd : fds) {
+        // NOLINTNEXTLINE(cppcoreguidelines-pro-type-vararg): fcntl is the way to duplicate above 2
+        if (fd >= 0 && (fd = fcntl(fd, F_DUPFD_CLOEXEC, 3)) < 0) {
+            _exit(cannotRedirect);
+        }
+    }
+    for (int target = 0; target < 3; ++target) {
+        const int fd = fds.at(static_cast<std::size_t>(target));
+        const bool done =
+            fd < 0 ? close(target) == 0 || errno == EBADF : dup2(fd, target) == target;
+        if (!done) {
+            _exit(cannotRedirect);
+        }
+    }
+    closeFrom3(openMax);
+    if (!filter.load()) {
+        _exit(cannotFilter);
     }
     if (envp.empty()) {
         execv(argv[0], argv.data());
     } else {
         execve(argv[0], argv.data(), envp.data());
     }
-    _exit(127);
+    _exit(cannotExec);
 }
 
 Outcome run(const Launch& launch) {
-    std::vector<std::string> argStrings = {CLASSES_EXE};
+    std::vector<std::string> argStrings = command;
     argStrings.insert(argStrings.end(), launch.args.begin(), launch.args.end());
     std::vector<char*> argv = pointersTo(argStrings);
     std::optional<std::vector<std::string>> envStrings = environmentOf(launch);
     std::vector<char*> envp = envStrings ? pointersTo(*envStrings) : std::vector<char*>{};
 
-    const File input(launch.closeStdin ? nullptr : std::fopen("/dev/null", "r"), &std::fclose);
-    const File outFile(
-        launch.out == Stdout::DevFull ? std::fopen("/dev/full", "w") : std::tmpfile(),
-        &std::fclose);
-    const File errFile(std::tmpfile(), &std::fclose);
+    const File input(launch.closeStdin ? nullptr : std::fopen("/dev/null", "r"));
+    const File outFile(launch.out == Stdout::DevFull ? std::fopen("/dev/full", "w")
+                                                     : std::tmpfile());
+    const File errFile(std::tmpfile());
     std::array<int, 2> pipeFds = {-1, -1};
     const bool piped = launch.out == Stdout::Pipe || launch.out == Stdout::BrokenPipe;
     const Terminal terminal = launch.out == Stdout::Terminal ? openTerminal() : Terminal{};
+    const FaultFilter filter(launch.fault);
     if (!outFile || !errFile || (!input && !launch.closeStdin) ||
         (piped && pipe(pipeFds.data()) != 0) ||
         (launch.out == Stdout::Terminal && terminal.device < 0)) {
@@ -257,11 +276,12 @@ Outcome run(const Launch& launch) {
         stdoutFd = terminal.device;
     }
 
-    FaultFilter filter(launch.fault);
     const int stdinFd = input ? fileno(input.get()) : -1;
+    const long openMax = sysconf(_SC_OPEN_MAX);
     const pid_t pid = fork();
     if (pid == 0) {
-        startProgram(launch, {stdinFd, stdoutFd, fileno(errFile.get())}, filter, argv, envp);
+        startProgram(launch, {stdinFd, stdoutFd, fileno(errFile.get())}, filter, argv, envp,
+                     openMax);
     }
 
     Outcome outcome;
@@ -290,31 +310,32 @@ Outcome run(const Launch& launch) {
     return outcome;
 }
 
-bool exitedWith(const Outcome& outcome, int code) {
-    return WIFEXITED(outcome.status) && WEXITSTATUS(outcome.status) == code;
-}
-
 // However it is started and wherever its output goes, it writes the same two lines and exits 0.
 TEST(Program, WritesTheSameTwoLinesHoweverStarted) {
     struct Case {
         const char* what;
         Launch launch;
+        std::string out;
     };
+    const std::string onScreen = title.substr(0, title.size() - 1) + "\r\n" +
+                                 recordLine.substr(0, recordLine.size() - 1) + "\r\n";
     std::vector<Case> cases = {
-        {"to a file", {}},
-        {"to a pipe", {.out = Stdout::Pipe}},
-        {"with arguments", {.args = {"--help", "-v", "two words", ""}}},
-        {"with an empty environment", {.env = std::vector<std::string>{}}},
+        {"to a file", {}, expected},
+        {"to a pipe", {.out = Stdout::Pipe}, expected},
+        {"to a terminal", {.out = Stdout::Terminal}, onScreen},
+        {"with arguments", {.args = {"--help", "-v", "two words", ""}}, expected},
+        {"with an empty environment", {.env = std::vector<std::string>{}}, expected},
         {"with a German locale",
-         {.env = std::vector<std::string>{"LC_ALL=de_DE.UTF-8", "LANG=de_DE.UTF-8"}}},
-        {"with standard input closed", {.closeStdin = true}},
+         {.env = std::vector<std::string>{"LC_ALL=de_DE.UTF-8", "LANG=de_DE.UTF-8"}},
+         expected},
+        {"with standard input closed", {.closeStdin = true}, expected},
     };
     for (Case& c : cases) {
         SCOPED_TRACE(c.what);
         const Outcome outcome = run(c.launch);
-        EXPECT_EQ(outcome.out, expectedOutput);
+        EXPECT_EQ(outcome.out, c.out);
         EXPECT_EQ(outcome.err, "");
-        EXPECT_TRUE(exitedWith(outcome, 0)) << "wait status " << outcome.status;
+        EXPECT_PRED1(::testing::ExitedWithCode(0), outcome.status);
     }
 }
 
@@ -332,9 +353,9 @@ TEST(Program, LeavesStandardOutputAloneOnceClosed) {
         GTEST_SKIP() << "cannot watch the program here: " << noWatch;
     }
     const Outcome outcome = run({.watched = true});
-    EXPECT_EQ(outcome.out, expectedOutput);
+    EXPECT_EQ(outcome.out, expected);
     EXPECT_EQ(outcome.err, "");
-    EXPECT_TRUE(exitedWith(outcome, 0)) << "wait status " << outcome.status;
+    EXPECT_PRED1(::testing::ExitedWithCode(0), outcome.status);
 }
 
 // A write that fails, or a close that reports an earlier write as failed: one case of it.
@@ -343,27 +364,37 @@ struct WriteError {
     Launch launch;
     int error;        // the errno that the report gives the reason of; 0 for a report with none
     std::string out;  // what still reaches the file or the terminal
+    // The C library makes this error's text on the heap (glibc does for an errno it has no text
+    // for), so with no memory left the report can give none.
+    bool textNeedsMemory = false;
 };
 
 void PrintTo(const WriteError& c, std::ostream* os) { *os << c.name; }
 
 class ReportsAFailedWrite : public ::testing::TestWithParam<WriteError> {
 protected:
-    // It is reported on standard error, once and in one line, and in the exit status.
-    static void expectReport(const Launch& launch) {
+    // It is reported on standard error, once and in one line, with the reason of error (none for
+    // 0), and in the exit status.
+    static void expectReport(const Launch& launch, int error) {
         const WriteError& c = GetParam();
         if (c.launch.out == Stdout::DevFull && access("/dev/full", W_OK) != 0) {
             GTEST_SKIP() << "this system has no /dev/full";
         }
+        if (emulated && c.launch.fault) {
+            GTEST_SKIP() << "a seccomp filter cannot be set under the emulator (qemu-user "
+                            "refuses a guest's filter)";
+        }
         const Outcome outcome = run(launch);
-        const std::string reason = c.error != 0 ? std::string(": ") + std::strerror(c.error) : "";
+        const std::string reason = error != 0 ? std::string(": ") + std::strerror(error) : "";
         EXPECT_EQ(outcome.err, "classes: write error" + reason + "\n");
         EXPECT_EQ(outcome.out, c.out);
-        EXPECT_TRUE(exitedWith(outcome, 1)) << "wait status " << outcome.status;
+        EXPECT_PRED1(::testing::ExitedWithCode(1), outcome.status);
     }
 };
 
-TEST_P(ReportsAFailedWrite, OnStandardErrorAndInTheStatus) { expectReport(GetParam().launch); }
+TEST_P(ReportsAFailedWrite, OnStandardErrorAndInTheStatus) {
+    expectReport(GetParam().launch, GetParam().error);
+}
 
 // The report needs no memory: with the watch, every allocation fails once the write has.
 TEST_P(ReportsAFailedWrite, EvenWithNoMemoryLeft) {
@@ -372,14 +403,19 @@ TEST_P(ReportsAFailedWrite, EvenWithNoMemoryLeft) {
     }
     Launch launch = GetParam().launch;
     launch.watched = true;
-    expectReport(launch);
+    expectReport(launch, GetParam().textNeedsMemory ? 0 : GetParam().error);
 }
 
+#ifdef CLASSES_FAULTS
 // On a terminal the C library writes each line as it comes. libc++, which the static build uses,
 // hands it the record line with fwrite, and a line-buffered fwrite that fails to write still
 // reports success: only the C stream's error flag tells, and carries no reason. libstdc++ writes
 // the line's end with putc, which does report the failure, errno and all.
 constexpr int terminalError = CLASSES_STATIC ? 0 : EIO;
+// An errno that no C library has a text for; a kernel's internal codes such as this one (Linux's
+// ENOTSUPP) do reach programs.
+constexpr int unknownError = 524;
+#endif
 
 const std::vector<WriteError> writeErrors = {
     {"FullDevice", {.out = Stdout::DevFull}, ENOSPC, ""},
@@ -389,12 +425,17 @@ const std::vector<WriteError> writeErrors = {
      EPIPE,
      ""},
 #ifdef CLASSES_FAULTS
-    {"WriteFailsWithEio", {.fault = Fault{SYS_write, EIO}}, EIO, ""},
-    {"CloseFailsWithEio", {.fault = Fault{SYS_close, EIO}}, EIO, expectedOutput},
+    {"WriteFailsWithEio", {.fault = Fault{SCMP_SYS(write), EIO}}, EIO, ""},
+    {"WriteFailsWithAnUnknownErrno",
+     {.fault = Fault{SCMP_SYS(write), unknownError}},
+     unknownError,
+     "",
+     true},
+    {"CloseFailsWithEio", {.fault = Fault{SCMP_SYS(close), EIO}}, EIO, expected},
     {"RecordLineLostOnATerminal",
-     {.out = Stdout::Terminal, .fault = Fault{SYS_write, EIO, recordLine.size()}},
+     {.out = Stdout::Terminal, .fault = Fault{SCMP_SYS(write), EIO, recordLine.size()}},
      terminalError,
-     "Classes: Velquorin(practice)\r\n"},
+     title.substr(0, title.size() - 1) + "\r\n"},
 #endif
 };
 
@@ -404,8 +445,7 @@ INSTANTIATE_TEST_SUITE_P(Program, ReportsAFailedWrite, ::testing::ValuesIn(write
 // Like other tools, it is ended by SIGPIPE when the reader of its output has gone.
 TEST(Program, EndsBySigpipeWhenTheReaderIsGone) {
     const Outcome outcome = run({.out = Stdout::BrokenPipe});
-    EXPECT_TRUE(WIFSIGNALED(outcome.status) && WTERMSIG(outcome.status) == SIGPIPE)
-        << "wait status " << outcome.status;
+    EXPECT_PRED1(::testing::KilledBySignal(SIGPIPE), outcome.status);
     EXPECT_EQ(outcome.err, "");
 }
 

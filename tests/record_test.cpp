@@ -17,6 +17,8 @@
 #include <string>
 #include <vector>
 
+#include "expected_output.h"
+
 int classes_main();
 #define main classes_main
 #include "../main.cpp"  // NOLINT(bugprone-suspicious-include): the point of this file
@@ -66,10 +68,10 @@ protected:
 
 // Holds all that is written until it is synced, as std::cout's own buffer does once it no longer
 // writes through the C streams (std::ios::sync_with_stdio(false)), and then passes it on to
-// written, or fails to, as a full disk does.
+// written, or, when full, fails to, as a full disk does.
 class HoldingBuf : public std::stringbuf {
 public:
-    explicit HoldingBuf(bool diskFull) : full(diskFull) {}
+    bool full = false;
     std::string written;
 
 protected:
@@ -82,9 +84,6 @@ protected:
         str("");
         return 0;
     }
-
-private:
-    bool full;
 };
 
 // Points std::cout at a buffer of the test's own for the length of each test.
@@ -205,12 +204,17 @@ TEST_F(FooTest, FlushesAfterEveryLine) {
     EXPECT_EQ(out.syncs, (std::vector<std::string>{line, line + line}));
 }
 
-// Sets stdout's error flag with a write that fails: stdout is reopened, for reading only, on this
-// source file, and written to. For a child process only, as stdout is gone after. False if the
-// flag could not be set so.
+// Sets stdout's error flag with a write that fails: stdout is reopened, for reading only, on the
+// system's null device, which every system has and nobody has to clean up, and written to. For a
+// child process only, as stdout is gone after. False if the flag could not be set so.
 bool setStdoutErrorFlag() {
+#ifdef _WIN32
+    const char* const nullDevice = "NUL";
+#else
+    const char* const nullDevice = "/dev/null";
+#endif
     // NOLINTNEXTLINE(cppcoreguidelines-owning-memory): stdout is the library's, not an owner
-    return std::freopen(__FILE__, "r", stdout) != nullptr && std::fputc('x', stdout) == EOF &&
+    return std::freopen(nullDevice, "r", stdout) != nullptr && std::fputc('x', stdout) == EOF &&
            std::ferror(stdout) != 0;
 }
 
@@ -220,9 +224,7 @@ bool setStdoutErrorFlag() {
 // wrote there would show up in the comparison too.
 
 TEST(MainDeathTest, WritesTitleThenRecordWithOneFlush) {
-    const std::string both =
-        "Classes: Velquorin(practice)\n"
-        "Foo: inum = 42, sname =hello, dsize=3.14\n";
+    const std::string both = expectedOutput;
     EXPECT_EXIT(
         {
             RecordingBuf out;
@@ -302,7 +304,8 @@ TEST(MainDeathTest, WritesWhatStdCoutStillHoldsBeforeClosing) {
         SCOPED_TRACE(c.what);
         EXPECT_EXIT(
             {
-                HoldingBuf out(c.full);
+                HoldingBuf out;
+                out.full = c.full;
                 std::cout.rdbuf(&out);
                 std::cout << "held line\n";
                 const int status = closeStandardOutput();

@@ -1,0 +1,61 @@
+# Runs COMMAND, the built classes (through the emulator when it is built for another machine), and
+# checks that it writes exactly the bytes of the file EXPECTED, each line end written as CRLF when
+# CRLF is true, that it writes nothing on standard error, and that it exits with status 0:
+#   cmake -D COMMAND=LIST -D EXPECTED=FILE -D CRLF=BOOL -P check_output.cmake
+# The bytes are compared in hexadecimal: execute_process and file(READ) would drop the CR of a CRLF.
+
+execute_process(COMMAND ${COMMAND} OUTPUT_FILE classes.stdout ERROR_FILE classes.stderr
+    RESULT_VARIABLE status)
+
+# The bytes of a file, as a list of two hex digits each.
+function(read_bytes file var)
+    file(READ "${file}" hex HEX)
+    string(REGEX MATCHALL ".." bytes "${hex}")
+    set(${var} "${bytes}" PARENT_SCOPE)
+endfunction()
+
+# Prints the bytes as text, with each CR and LF shown as \r and \n, one line to a line.
+function(show bytes)
+    set(text "")
+    foreach(byte IN LISTS bytes)
+        if(byte STREQUAL "0d")
+            string(APPEND text "\\r")
+        elseif(byte STREQUAL "0a")
+            string(APPEND text "\\n\n")
+        else()
+            math(EXPR code "0x${byte}")
+            string(ASCII ${code} char)
+            string(APPEND text "${char}")
+        endif()
+    endforeach()
+    message("${text}")
+endfunction()
+
+read_bytes("${EXPECTED}" expected)
+if(CRLF)
+    list(TRANSFORM expected REPLACE "^0a$" "0d;0a")
+endif()
+read_bytes(classes.stdout out)
+read_bytes(classes.stderr err)
+
+set(failed FALSE)
+if(NOT out STREQUAL expected)
+    message("The program wrote on standard output:")
+    show("${out}")
+    message("and not, as ${EXPECTED} says:")
+    show("${expected}")
+    set(failed TRUE)
+endif()
+if(NOT err STREQUAL "")
+    message("The program wrote on standard error:")
+    show("${err}")
+    set(failed TRUE)
+endif()
+if(NOT status STREQUAL "0")
+    message("The program ended with ${status}, not with status 0")
+    set(failed TRUE)
+endif()
+if(failed)
+    message(FATAL_ERROR "${COMMAND}: not the expected output")
+endif()
+message("${COMMAND}: the expected output, nothing on standard error, status 0")
