@@ -36,8 +36,8 @@ namespace {
 // put together on the stack, since memory may be what ran out, and written in one piece, so that
 // other programs writing to standard error cannot split it.
 void reportWriteError(int error) {
-    // The C library may have to make the text of an error it does not know, and gives none if it
-    // has no memory to make it in: then the report goes without a reason.
+    // The C library may have to make the text of an error it has none for, and glibc gives a null
+    // pointer when it has no memory to make it in: then the report goes without a reason.
     const char* reason = error != 0 ? std::strerror(error) : nullptr;
     std::array<char, 256> line{};  // the longest reason is well under 100 characters
     // NOLINTNEXTLINE(cppcoreguidelines-pro-type-vararg): snprintf fills fixed storage
