@@ -34,6 +34,18 @@ const std::string expected = expectedOutput;
 const std::string title = expected.substr(0, expected.find('\n') + 1);
 const std::string recordLine = expected.substr(title.size());
 
+// Text as a terminal window shows it: each newline arrives as a carriage return and a newline.
+std::string onScreen(const std::string& text) {
+    std::string shown;
+    for (const char ch : text) {
+        if (ch == '\n') {
+            shown += '\r';
+        }
+        shown += ch;
+    }
+    return shown;
+}
+
 // The command that starts the program: through the emulator when it is built for another machine.
 #ifdef CLASSES_EMULATOR
 const std::vector<std::string> command = {CLASSES_EMULATOR, CLASSES_EXE};
@@ -117,6 +129,7 @@ public:
         if (!fault) {
             return;
         }
+        wanted = true;
         filter.reset(seccomp_init(SCMP_ACT_ALLOW));
         std::vector<scmp_arg_cmp> match = {
             {.arg = 0, .op = SCMP_CMP_EQ, .datum_a = 1, .datum_b = 0}};
@@ -129,22 +142,21 @@ public:
                                    static_cast<unsigned>(match.size()), match.data()) != 0) {
             filter.reset();
         }
-        ready = filter != nullptr;
     }
 
     // In the child: false if the filter could not be made or loaded. libseccomp builds the
     // program as it loads it, so this allocates: safe after fork only because the test process
     // has a single thread.
     [[nodiscard]] bool load() const {
-        return ready && (!filter || seccomp_load(filter.get()) == 0);
+        return !wanted || (filter && seccomp_load(filter.get()) == 0);
     }
 
 private:
     struct Release {
         void operator()(scmp_filter_ctx ctx) const { seccomp_release(ctx); }
     };
-    std::unique_ptr<void, Release> filter;  // none when no fault is wanted
-    bool ready = true;
+    bool wanted = false;                    // a fault is to be injected
+    std::unique_ptr<void, Release> filter;  // null when none is wanted, or it could not be made
 };
 #else
 // No fault can be injected here, and the cases that need one are not built.
@@ -317,12 +329,10 @@ TEST(Program, WritesTheSameTwoLinesHoweverStarted) {
         Launch launch;
         std::string out;
     };
-    const std::string onScreen = title.substr(0, title.size() - 1) + "\r\n" +
-                                 recordLine.substr(0, recordLine.size() - 1) + "\r\n";
     std::vector<Case> cases = {
         {"to a file", {}, expected},
         {"to a pipe", {.out = Stdout::Pipe}, expected},
-        {"to a terminal", {.out = Stdout::Terminal}, onScreen},
+        {"to a terminal", {.out = Stdout::Terminal}, onScreen(expected)},
         {"with arguments", {.args = {"--help", "-v", "two words", ""}}, expected},
         {"with an empty environment", {.env = std::vector<std::string>{}}, expected},
         {"with a German locale",
@@ -435,7 +445,7 @@ const std::vector<WriteError> writeErrors = {
     {"RecordLineLostOnATerminal",
      {.out = Stdout::Terminal, .fault = Fault{SCMP_SYS(write), EIO, recordLine.size()}},
      terminalError,
-     title.substr(0, title.size() - 1) + "\r\n"},
+     onScreen(title)},
 #endif
 };
 
