@@ -15,6 +15,8 @@
 #include <random>
 #include <sstream>
 #include <string>
+#include <type_traits>
+#include <utility>
 #include <vector>
 
 #include "expected_output.h"
@@ -27,6 +29,35 @@ int classes_main();
 namespace {
 
 using namespace std::string_literals;
+
+// What the exercise fixes about Foo itself, held at compile time: a check that fails stops the
+// tests from building. Detected<T, Use> says whether Use<T> compiles, a private member's use
+// among the things that do not.
+template <typename T, template <typename> class Use, typename = void>
+struct Detected : std::false_type {};
+template <typename T, template <typename> class Use>
+struct Detected<T, Use, std::void_t<Use<T>>> : std::true_type {};
+
+template <typename T>
+using PrintMe = decltype(std::declval<T&>().printMe());
+template <typename T>
+using Inum = decltype(std::declval<T&>().inum);
+template <typename T>
+using Sname = decltype(std::declval<T&>().sname);
+template <typename T>
+using Dsize = decltype(std::declval<T&>().dsize);
+
+static_assert(std::is_constructible_v<Foo, std::int32_t, std::string, double>,
+              "Foo is made from its three values: Foo(std::int32_t i, std::string s, double d)");
+static_assert(!std::is_default_constructible_v<Foo>,
+              "Foo has no default constructor: a record cannot be made without its three values");
+static_assert(Detected<Foo, PrintMe>::value, "a Foo prints itself with printMe(), no arguments");
+static_assert(!Detected<const Foo, PrintMe>::value,
+              "printMe is not const, the exercise's own choice (see README), so a const Foo "
+              "cannot call it");
+static_assert(!Detected<Foo, Inum>::value, "inum is private: only Foo's own functions reach it");
+static_assert(!Detected<Foo, Sname>::value, "sname is private: only Foo's own functions reach it");
+static_assert(!Detected<Foo, Dsize>::value, "dsize is private: only Foo's own functions reach it");
 
 // Stands in for standard output's buffer: keeps all that is written and, at each sync (a flush),
 // what had been written by then.
@@ -60,19 +91,30 @@ protected:
     }
 };
 
-// A buffer that refuses every write, as a full disk does.
+// A buffer that refuses every write, as a full disk does, leaving errno as the failed write
+// leaves it.
 class FailingBuf : public std::streambuf {
+public:
+    explicit FailingBuf(int failsWith) : error(failsWith) {}
+
 protected:
-    int overflow(int /*ch*/) override { return traits_type::eof(); }
+    int overflow(int /*ch*/) override {
+        errno = error;
+        return traits_type::eof();
+    }
+
+private:
+    int error;
 };
 
 // Holds all that is written until it is synced, as std::cout's own buffer does once it no longer
 // writes through the C streams (std::ios::sync_with_stdio(false)), and then passes it on to
-// written, or, when full, fails to, as a full disk does.
-class HoldingBuf : public std::stringbuf {
+// written, or, when full, fails to, as a full disk does. For std::cout or std::wcout.
+template <typename Char>
+class HoldingBuf : public std::basic_stringbuf<Char> {
 public:
     bool full = false;
-    std::string written;
+    std::basic_string<Char> written;
 
 protected:
     int sync() override {
@@ -80,11 +122,22 @@ protected:
             errno = ENOSPC;
             return -1;
         }
-        written += str();
-        str("");
+        written += this->str();
+        this->str({});
         return 0;
     }
 };
+
+// The errno whose text is the longest on this C library: the longest reason a report can give.
+int errnoOfLongestText() {
+    int longest = 1;
+    for (int error = 2; error < 4096; ++error) {
+        if (std::strlen(std::strerror(error)) > std::strlen(std::strerror(longest))) {
+            longest = error;
+        }
+    }
+    return longest;
+}
 
 // Points std::cout at a buffer of the test's own for the length of each test.
 class FooTest : public ::testing::Test {
@@ -250,28 +303,31 @@ TEST(MainDeathTest, ReportsALostLineInOnePiece) {
     struct Case {
         const char* what;
         bool streamFails;  // std::cout is told of the failure; else only the C stream's flag
-        int error;         // errno as the failure leaves it
+        int error;         // errno as the failed write leaves it
         std::string report;
     };
+    const int longest = errnoOfLongestText();
     const std::vector<Case> cases = {
         {"std::cout fails, errno unset", true, 0, "classes: write error\n"},
         {"std::cout fails with ENOSPC", true, ENOSPC,
          "classes: write error: "s + std::strerror(ENOSPC) + "\n"},
+        {"std::cout fails with the errno of the longest text", true, longest,
+         "classes: write error: "s + std::strerror(longest) + "\n"},
         // errno need not be the failed write's by then, so it is not given as the reason.
-        {"only the C stream's error flag is set", false, EIO, "classes: write error\n"},
+        {"only the C stream's error flag is set", false, 0, "classes: write error\n"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
         EXPECT_EXIT(
             {
-                FailingBuf failing;
+                FailingBuf failing(c.error);
                 RecordingBuf out;
                 std::cout.rdbuf(c.streamFails ? static_cast<std::streambuf*>(&failing) : &out);
                 if (!c.streamFails && !setStdoutErrorFlag()) {
                     std::cerr << "cannot set stdout's error flag here";
                     std::exit(2);
                 }
-                errno = c.error;
+                errno = EDOM;  // left over from before: never the reason given
                 PieceBuf err;
                 std::streambuf* console = std::cerr.rdbuf(&err);
                 const int status = classes_main();
@@ -286,30 +342,44 @@ TEST(MainDeathTest, ReportsALostLineInOnePiece) {
     }
 }
 
-// What std::cout still holds when main's closing runs is written first, or its loss reported:
-// the closing does not depend on the caller's last flush.
-TEST(MainDeathTest, WritesWhatStdCoutStillHoldsBeforeClosing) {
+// What std::cout or std::wcout still holds when main's closing runs is written first, or its loss
+// reported: the closing does not depend on the caller's last flush.
+TEST(MainDeathTest, WritesWhatTheStreamsStillHoldBeforeClosing) {
     struct Case {
         const char* what;
+        bool wide;  // the output is held by std::wcout; else by std::cout
         bool full;
         int status;
         std::string seen;  // the report, if any, then what was written
     };
+    const std::string noSpace = "classes: write error: "s + std::strerror(ENOSPC) + "\n";
     const std::vector<Case> cases = {
-        {"the write succeeds", false, EXIT_SUCCESS, "[held line\n]"},
-        {"the write fails", true, EXIT_FAILURE,
-         "classes: write error: "s + std::strerror(ENOSPC) + "\n[]"},
+        {"std::cout's write succeeds", false, false, EXIT_SUCCESS, "[held line\n]"},
+        {"std::cout's write fails", false, true, EXIT_FAILURE, noSpace + "[]"},
+        {"std::wcout's write succeeds", true, false, EXIT_SUCCESS, "[held line\n]"},
+        {"std::wcout's write fails", true, true, EXIT_FAILURE, noSpace + "[]"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
         EXPECT_EXIT(
             {
-                HoldingBuf out;
-                out.full = c.full;
-                std::cout.rdbuf(&out);
-                std::cout << "held line\n";
+                HoldingBuf<char> out;
+                HoldingBuf<wchar_t> wideOut;
+                out.full = wideOut.full = c.full;
+                if (c.wide) {
+                    std::wcout.rdbuf(&wideOut);
+                    std::wcout << L"held line\n";
+                } else {
+                    std::cout.rdbuf(&out);
+                    std::cout << "held line\n";
+                }
                 const int status = closeStandardOutput();
-                std::cerr << "[" << out.written << "]";
+                // The line is ASCII, so each wide character narrows to the same character.
+                std::string written = out.written;
+                for (const wchar_t ch : wideOut.written) {
+                    written += static_cast<char>(ch);
+                }
+                std::cerr << "[" << written << "]";
                 std::exit(status);
             },
             ::testing::ExitedWithCode(c.status), ::testing::Matcher<const std::string&>(c.seen));
