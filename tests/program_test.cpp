@@ -2,7 +2,9 @@
 // writes and the status it ends with, whatever its standard output is.
 #include <gtest/gtest.h>
 
+#include <dirent.h>
 #include <fcntl.h>
+#include <signal.h>  // NOLINT(modernize-deprecated-headers): POSIX's sigprocmask and the like
 #include <stdlib.h>  // NOLINT(modernize-deprecated-headers): POSIX's posix_openpt and the like
 #include <sys/wait.h>
 #include <unistd.h>
@@ -13,21 +15,29 @@
 
 #include <array>
 #include <cerrno>
-#include <csignal>
 #include <cstddef>
 #include <cstdint>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
+#include <filesystem>
 #include <memory>
 #include <optional>
 #include <ostream>
 #include <string>
 #include <utility>
 #include <vector>
+#include <version>  // says which standard library this is
 
 #include "expected_output.h"
 
+// The process's environment, which exec passes on: POSIX's, though not every <unistd.h> says so.
+// NOLINTNEXTLINE(readability-redundant-declaration,cppcoreguidelines-avoid-non-const-global-variables)
+extern char** environ;
+
 namespace {
+
+using namespace std::string_literals;
 
 // The two lines, as the expected output file holds them: the title, then the record's line.
 const std::string expected = expectedOutput;
@@ -66,6 +76,7 @@ struct Fault {
 };
 
 struct Launch {
+    std::vector<std::string> program = command;     // or a tool that a test needs, found on PATH
     std::vector<std::string> args{};                // after the program's name
     std::optional<std::vector<std::string>> env{};  // when set, the whole environment
     bool closeStdin = false;                        // otherwise it reads from /dev/null
@@ -79,6 +90,32 @@ struct Outcome {
     std::string out;
     std::string err;
     int status = 0;  // as waitpid reports it
+};
+
+// A descriptor of the test's own, closed when it goes out of scope, on every path.
+class Descriptor {
+public:
+    Descriptor() = default;
+    explicit Descriptor(int owned) : fd(owned) {}
+    Descriptor(Descriptor&& other) noexcept : fd(std::exchange(other.fd, -1)) {}
+    Descriptor& operator=(Descriptor&& other) noexcept {
+        reset(std::exchange(other.fd, -1));
+        return *this;
+    }
+    Descriptor(const Descriptor&) = delete;
+    Descriptor& operator=(const Descriptor&) = delete;
+    ~Descriptor() { reset(); }
+
+    [[nodiscard]] int get() const { return fd; }
+    void reset(int other = -1) {
+        if (fd >= 0) {
+            close(fd);
+        }
+        fd = other;
+    }
+
+private:
+    int fd = -1;
 };
 
 struct CloseFile {
@@ -181,25 +218,35 @@ std::optional<std::vector<std::string>> environmentOf(const Launch& launch) {
 }
 
 // A pseudo-terminal: the device the program writes to, and the side a terminal window reads,
-// where each newline arrives as a carriage return and a newline. -1 for each when none is open.
+// where each newline arrives as a carriage return and a newline. The device is not open when the
+// terminal could not be made.
 struct Terminal {
-    int device = -1;
-    int screen = -1;
+    Descriptor device;
+    Descriptor screen;
 };
 
 Terminal openTerminal() {
     Terminal terminal;
-    terminal.screen = posix_openpt(O_RDWR | O_NOCTTY);
-    if (terminal.screen >= 0 && grantpt(terminal.screen) == 0 && unlockpt(terminal.screen) == 0) {
-        const char* name = ptsname(terminal.screen);
-        // NOLINTNEXTLINE(cppcoreguidelines-pro-type-vararg): open takes a mode only to create
-        terminal.device = name != nullptr ? open(name, O_RDWR | O_NOCTTY) : -1;
-    }
-    if (terminal.device < 0 && terminal.screen >= 0) {
-        close(terminal.screen);
-        terminal.screen = -1;
+    terminal.screen = Descriptor(posix_openpt(O_RDWR | O_NOCTTY));
+    const int screen = terminal.screen.get();
+    if (screen >= 0 && grantpt(screen) == 0 && unlockpt(screen) == 0) {
+        const char* name = ptsname(screen);
+        if (name != nullptr) {
+            // NOLINTNEXTLINE(cppcoreguidelines-pro-type-vararg): open takes a mode only to create
+            terminal.device = Descriptor(open(name, O_RDWR | O_NOCTTY));
+        }
     }
     return terminal;
+}
+
+// A pipe: what is written to the second end is read from the first. Neither is open if the pipe
+// could not be made.
+std::array<Descriptor, 2> openPipe() {
+    std::array<int, 2> fds = {-1, -1};
+    if (pipe(fds.data()) != 0) {
+        return {};
+    }
+    return {Descriptor(fds[0]), Descriptor(fds[1])};
 }
 
 // The child's exit statuses when it cannot become the program, one for each step that failed.
@@ -207,28 +254,60 @@ constexpr int cannotRedirect = 125;
 constexpr int cannotFilter = 126;
 constexpr int cannotExec = 127;
 
-// Closes every descriptor from 3 up: at once where the C library has close_range (glibc 2.34 and
-// later), else one by one up to the process's limit on descriptors.
+// How long the program may run before SIGALRM ends it: a test fails, it never hangs.
+constexpr unsigned timeLimitSeconds = 20;
+
+// Closes every descriptor from 3 up: those that /proc/self/fd (Linux) or /dev/fd (macOS, the BSDs)
+// lists, as Python's subprocess does; where neither can be read, every number up to the limit on
+// descriptors, which containers may set to a million or more.
 void closeFrom3(long openMax) {
-#if defined(__GLIBC__) && (__GLIBC__ > 2 || (__GLIBC__ == 2 && __GLIBC_MINOR__ >= 34))
-    if (close_range(3, ~0U, 0) == 0) {
+    for (const char* listing : {"/proc/self/fd", "/dev/fd"}) {
+        DIR* dir = opendir(listing);
+        if (dir == nullptr) {
+            continue;
+        }
+        std::vector<int> open;
+        for (const dirent* entry = readdir(dir); entry != nullptr; entry = readdir(dir)) {
+            const int fd = std::atoi(&entry->d_name[0]);  // 0 for . and ..
+            if (fd > 2 && fd != dirfd(dir)) {
+                open.push_back(fd);
+            }
+        }
+        closedir(dir);
+        for (const int fd : open) {
+            close(fd);
+        }
         return;
     }
-#endif
     for (long fd = 3; fd < openMax; ++fd) {
         close(static_cast<int>(fd));
     }
 }
 
+// The signal state that a shell gives a program, whatever the test runner's is: no signal blocked,
+// each with its default action, but SIGPIPE ignored when the case asks for it.
+void resetSignals(bool ignoreSigpipe) {
+    sigset_t none;
+    sigemptyset(&none);
+    sigprocmask(SIG_SETMASK, &none, nullptr);
+    for (int sig = 1; sig < NSIG; ++sig) {
+        signal(sig, SIG_DFL);  // refused, harmlessly, for SIGKILL, SIGSTOP and the C library's own
+    }
+    if (ignoreSigpipe) {
+        signal(SIGPIPE, SIG_IGN);
+    }
+}
+
 // In the child, between fork and exec: gives the program its descriptors 0, 1 and 2 from fds (-1
-// for closed) and no other, its SIGPIPE disposition and its fault, and becomes it, with the
-// environment envp, or with the tests' own if that is empty. Each source is first moved above 2,
-// where no redirection can overwrite it: with descriptor 0 closed in the test runner, say, a file
-// of the test's may well be descriptor 0.
+// for closed) and no other, its signal state, its fault and its time limit, and becomes it, with
+// the environment envp, or with the tests' own if that is empty. Each source is first moved above
+// 2, where no redirection can overwrite it: with descriptor 0 closed in the test runner, say, a
+// file of the test's may well be descriptor 0. The test process has a single thread, so what this
+// allocates (the list of descriptors, the filter) is safe to allocate after fork.
 [[noreturn]] void startProgram(const Launch& launch, std::array<int, 3> fds,
                                const FaultFilter& filter, std::vector<char*>& argv,
                                std::vector<char*>& envp, long openMax) {
-    signal(SIGPIPE, launch.ignoreSigpipe ? SIG_IGN : SIG_DFL);  // whatever the runner has
+    resetSignals(launch.ignoreSigpipe);
     for (int& fd : fds) {
         // NOLINTNEXTLINE(cppcoreguidelines-pro-type-vararg): fcntl is the way to duplicate above 2
         if (fd >= 0 && (fd = fcntl(fd, F_DUPFD_CLOEXEC, 3)) < 0) {
@@ -247,16 +326,16 @@ void closeFrom3(long openMax) {
     if (!filter.load()) {
         _exit(cannotFilter);
     }
-    if (envp.empty()) {
-        execv(argv[0], argv.data());
-    } else {
-        execve(argv[0], argv.data(), envp.data());
+    alarm(timeLimitSeconds);
+    if (!envp.empty()) {
+        environ = envp.data();  // what execvp passes on
     }
+    execvp(argv[0], argv.data());
     _exit(cannotExec);
 }
 
 Outcome run(const Launch& launch) {
-    std::vector<std::string> argStrings = command;
+    std::vector<std::string> argStrings = launch.program;
     argStrings.insert(argStrings.end(), launch.args.begin(), launch.args.end());
     std::vector<char*> argv = pointersTo(argStrings);
     std::optional<std::vector<std::string>> envStrings = environmentOf(launch);
@@ -266,26 +345,26 @@ Outcome run(const Launch& launch) {
     const File outFile(launch.out == Stdout::DevFull ? std::fopen("/dev/full", "w")
                                                      : std::tmpfile());
     const File errFile(std::tmpfile());
-    std::array<int, 2> pipeFds = {-1, -1};
     const bool piped = launch.out == Stdout::Pipe || launch.out == Stdout::BrokenPipe;
-    const Terminal terminal = launch.out == Stdout::Terminal ? openTerminal() : Terminal{};
+    std::array<Descriptor, 2> pipeEnds = piped ? openPipe() : std::array<Descriptor, 2>{};
+    Terminal terminal = launch.out == Stdout::Terminal ? openTerminal() : Terminal{};
     const FaultFilter filter(launch.fault);
     if (!outFile || !errFile || (!input && !launch.closeStdin) ||
-        (piped && pipe(pipeFds.data()) != 0) ||
-        (launch.out == Stdout::Terminal && terminal.device < 0)) {
+        (piped && pipeEnds[1].get() < 0) ||
+        (launch.out == Stdout::Terminal && terminal.device.get() < 0)) {
         ADD_FAILURE() << "cannot set up the program's files: " << std::strerror(errno);
         return {};
     }
     if (launch.out == Stdout::BrokenPipe) {
-        close(pipeFds[0]);  // nobody will ever read
+        pipeEnds[0].reset();  // nobody will ever read
     }
     int stdoutFd = fileno(outFile.get());
     if (piped) {
-        stdoutFd = pipeFds[1];
+        stdoutFd = pipeEnds[1].get();
     } else if (launch.out == Stdout::Closed) {
         stdoutFd = -1;
     } else if (launch.out == Stdout::Terminal) {
-        stdoutFd = terminal.device;
+        stdoutFd = terminal.device.get();
     }
 
     const int stdinFd = input ? fileno(input.get()) : -1;
@@ -296,27 +375,27 @@ Outcome run(const Launch& launch) {
                      openMax);
     }
 
+    // Only the child writes to the pipe and the terminal: reading them ends when it does.
     Outcome outcome;
-    if (piped) {
-        close(pipeFds[1]);
-    }
-    if (launch.out == Stdout::Terminal) {
-        close(terminal.device);
-    }
+    pipeEnds[1].reset();
+    terminal.device.reset();
     if (launch.out == Stdout::Pipe) {
-        outcome.out = drain(pipeFds[0]);
-        close(pipeFds[0]);
+        outcome.out = drain(pipeEnds[0].get());
     }
-    if (pid < 0 || waitpid(pid, &outcome.status, 0) != pid) {
-        ADD_FAILURE() << "could not run " << CLASSES_EXE << ": " << std::strerror(errno);
+    pid_t waited = -1;
+    if (pid > 0) {
+        while ((waited = waitpid(pid, &outcome.status, 0)) < 0 && errno == EINTR) {
+        }
+    }
+    if (waited != pid) {
+        ADD_FAILURE() << "could not run " << argStrings[0] << ": " << std::strerror(errno);
         return {};
     }
     if (launch.out == Stdout::File) {
         outcome.out = contents(outFile.get());
     }
     if (launch.out == Stdout::Terminal) {
-        outcome.out = drain(terminal.screen);  // what it holds; then, with no writer left, EIO
-        close(terminal.screen);
+        outcome.out = drain(terminal.screen.get());  // what it holds; then, with no writer, EIO
     }
     outcome.err = contents(errFile.get());
     return outcome;
@@ -335,9 +414,6 @@ TEST(Program, WritesTheSameTwoLinesHoweverStarted) {
         {"to a terminal", {.out = Stdout::Terminal}, onScreen(expected)},
         {"with arguments", {.args = {"--help", "-v", "two words", ""}}, expected},
         {"with an empty environment", {.env = std::vector<std::string>{}}, expected},
-        {"with a German locale",
-         {.env = std::vector<std::string>{"LC_ALL=de_DE.UTF-8", "LANG=de_DE.UTF-8"}},
-         expected},
         {"with standard input closed", {.closeStdin = true}, expected},
     };
     for (Case& c : cases) {
@@ -347,6 +423,70 @@ TEST(Program, WritesTheSameTwoLinesHoweverStarted) {
         EXPECT_EQ(outcome.err, "");
         EXPECT_PRED1(::testing::ExitedWithCode(0), outcome.status);
     }
+}
+
+// A German locale, which writes 3,14 where the classic one writes 3.14: the system's own, or, where
+// it has none, one made by localedef from the system's locale sources (on Debian, the package
+// locales) in a directory of the test's own, which LOCPATH points to. whyNone() says why there is
+// none, if there is none.
+class GermanLocale {
+public:
+    GermanLocale() {
+        if (writesDecimalComma(env)) {
+            return;
+        }
+        std::string made = std::filesystem::temp_directory_path() / "classes-locale-XXXXXX";
+        if (mkdtemp(made.data()) == nullptr) {
+            whyNot = "cannot make a directory for one: "s + std::strerror(errno);
+            return;
+        }
+        dir = made;
+        const Outcome localedef = run({.program = {"localedef", "--no-archive", "-i", "de_DE", "-f",
+                                                   "UTF-8", made + "/de_DE.UTF-8"}});
+        env.push_back("LOCPATH=" + made);
+        if (!writesDecimalComma(env)) {
+            whyNot =
+                "the system has none, and localedef could not make one (on Debian, install "
+                "the package locales): ";
+            whyNot += localedef.err.empty() ? "localedef could not be run" : localedef.err;
+        }
+    }
+    GermanLocale(const GermanLocale&) = delete;
+    GermanLocale& operator=(const GermanLocale&) = delete;
+    GermanLocale(GermanLocale&&) = delete;
+    GermanLocale& operator=(GermanLocale&&) = delete;
+    ~GermanLocale() {
+        if (!dir.empty()) {
+            std::error_code ignored;
+            std::filesystem::remove_all(dir, ignored);
+        }
+    }
+
+    [[nodiscard]] const std::vector<std::string>& environment() const { return env; }
+    [[nodiscard]] const std::string& whyNone() const { return whyNot; }
+
+private:
+    std::vector<std::string> env = {"LC_ALL=de_DE.UTF-8", "LANG=de_DE.UTF-8"};
+    std::string whyNot;
+    std::string dir;  // the one made for the test, if any
+
+    // Whether the C library, with this environment, has the locale, with its decimal comma: as
+    // the system's locale tool says.
+    static bool writesDecimalComma(const std::vector<std::string>& environment) {
+        return run({.program = {"locale", "decimal_point"}, .env = environment}).out == ",\n";
+    }
+};
+
+// A German locale in the environment changes nothing: the program writes with the classic one.
+TEST(Program, WritesTheSameTwoLinesInAGermanLocale) {
+    const GermanLocale german;
+    if (!german.whyNone().empty()) {
+        GTEST_SKIP() << "no German locale: " << german.whyNone();
+    }
+    const Outcome outcome = run({.env = german.environment()});
+    EXPECT_EQ(outcome.out, expected);
+    EXPECT_EQ(outcome.err, "");
+    EXPECT_PRED1(::testing::ExitedWithCode(0), outcome.status);
 }
 
 // Why the program cannot be watched in this build, or null if it can.
@@ -417,14 +557,31 @@ TEST_P(ReportsAFailedWrite, EvenWithNoMemoryLeft) {
 }
 
 #ifdef CLASSES_FAULTS
-// On a terminal the C library writes each line as it comes. libc++, which the static build uses,
-// hands it the record line with fwrite, and a line-buffered fwrite that fails to write still
-// reports success: only the C stream's error flag tells, and carries no reason. libstdc++ writes
-// the line's end with putc, which does report the failure, errno and all.
-constexpr int terminalError = CLASSES_STATIC ? 0 : EIO;
+// classes is built on the tests' own standard library, or, in the static build, on libc++.
+#ifdef _LIBCPP_VERSION
+constexpr bool onLibcxx = true;
+#else
+constexpr bool onLibcxx = CLASSES_STATIC != 0;
+#endif
+// On a terminal the C library writes each line as it comes. libc++ hands it the record line with
+// fwrite, and a line-buffered fwrite that fails to write still reports success: only the C
+// stream's error flag tells, and carries no reason. libstdc++ writes the line's end with putc,
+// which does report the failure, errno and all.
+constexpr int terminalError = onLibcxx ? 0 : EIO;
 // An errno that no C library has a text for; a kernel's internal codes such as this one (Linux's
 // ENOTSUPP) do reach programs.
 constexpr int unknownError = 524;
+
+// The errno whose text is the longest on this C library: the longest reason a report can give.
+int errnoOfLongestText() {
+    int longest = 1;
+    for (int error = 2; error < 4096; ++error) {
+        if (std::strlen(std::strerror(error)) > std::strlen(std::strerror(longest))) {
+            longest = error;
+        }
+    }
+    return longest;
+}
 #endif
 
 const std::vector<WriteError> writeErrors = {
@@ -441,7 +598,13 @@ const std::vector<WriteError> writeErrors = {
      unknownError,
      "",
      true},
+    {"WriteFailsWithTheLongestText",
+     {.fault = Fault{SCMP_SYS(write), errnoOfLongestText()}},
+     errnoOfLongestText(),
+     ""},
     {"CloseFailsWithEio", {.fault = Fault{SCMP_SYS(close), EIO}}, EIO, expected},
+    // Disk quotas and network filesystems report a write they could not make when it is closed.
+    {"CloseFailsWithEdquot", {.fault = Fault{SCMP_SYS(close), EDQUOT}}, EDQUOT, expected},
     {"RecordLineLostOnATerminal",
      {.out = Stdout::Terminal, .fault = Fault{SCMP_SYS(write), EIO, recordLine.size()}},
      terminalError,
@@ -452,11 +615,49 @@ const std::vector<WriteError> writeErrors = {
 INSTANTIATE_TEST_SUITE_P(Program, ReportsAFailedWrite, ::testing::ValuesIn(writeErrors),
                          [](const auto& c) { return std::string(c.param.name); });
 
-// Like other tools, it is ended by SIGPIPE when the reader of its output has gone.
+// The test runner's way with SIGPIPE, for a case's length: blocked, ignored, or left as it is.
+class RunnerSigpipe {
+public:
+    RunnerSigpipe(bool block, bool ignore) {
+        sigset_t pipeOnly;
+        sigemptyset(&pipeOnly);
+        sigaddset(&pipeOnly, SIGPIPE);
+        sigprocmask(block ? SIG_BLOCK : SIG_UNBLOCK, &pipeOnly, &savedMask);
+        struct sigaction action = {};
+        action.sa_handler = ignore ? SIG_IGN : SIG_DFL;
+        sigaction(SIGPIPE, &action, &savedAction);
+    }
+    RunnerSigpipe(const RunnerSigpipe&) = delete;
+    RunnerSigpipe& operator=(const RunnerSigpipe&) = delete;
+    RunnerSigpipe(RunnerSigpipe&&) = delete;
+    RunnerSigpipe& operator=(RunnerSigpipe&&) = delete;
+    ~RunnerSigpipe() {
+        sigaction(SIGPIPE, &savedAction, nullptr);
+        sigprocmask(SIG_SETMASK, &savedMask, nullptr);
+    }
+
+private:
+    sigset_t savedMask{};
+    struct sigaction savedAction = {};
+};
+
+// Like other tools, it is ended by SIGPIPE when the reader of its output has gone, whatever the
+// test runner does with that signal.
 TEST(Program, EndsBySigpipeWhenTheReaderIsGone) {
-    const Outcome outcome = run({.out = Stdout::BrokenPipe});
-    EXPECT_PRED1(::testing::KilledBySignal(SIGPIPE), outcome.status);
-    EXPECT_EQ(outcome.err, "");
+    struct Case {
+        const char* what;
+        bool block;
+        bool ignore;
+    };
+    for (const Case& c : {Case{"the runner leaves SIGPIPE alone", false, false},
+                          Case{"the runner blocks SIGPIPE", true, false},
+                          Case{"the runner ignores SIGPIPE", false, true}}) {
+        SCOPED_TRACE(c.what);
+        const RunnerSigpipe runner(c.block, c.ignore);
+        const Outcome outcome = run({.out = Stdout::BrokenPipe});
+        EXPECT_PRED1(::testing::KilledBySignal(SIGPIPE), outcome.status);
+        EXPECT_EQ(outcome.err, "");
+    }
 }
 
 }  // namespace
