@@ -48,7 +48,9 @@ void reportWriteError(int error) {
 
 // Makes sure that all the program wrote to standard output got out, and gives main's exit status:
 // EXIT_SUCCESS, with standard output closed, if it did; EXIT_FAILURE, after saying so on standard
-// error, if anything was lost. A script that runs this program can then trust a status of 0.
+// error, if anything was lost. A script that runs this program can then trust a status of 0. It
+// must be the last thing to write to standard output: the streams have no buffer after it, and
+// what is written then is lost.
 int closeStandardOutput() {
     // Whatever the streams that write to standard output still hold is written first. If that
     // fails, or an earlier write failed, the reason given is errno as the flush leaves it: set by
