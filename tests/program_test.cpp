@@ -30,6 +30,7 @@
 #include <version>  // says which standard library this is
 
 #include "expected_output.h"
+#include "output_check.h"
 
 // The process's environment, which exec passes on: POSIX's, though not every <unistd.h> says so.
 // NOLINTNEXTLINE(readability-redundant-declaration,cppcoreguidelines-avoid-non-const-global-variables)
@@ -89,8 +90,43 @@ struct Launch {
 struct Outcome {
     std::string out;
     std::string err;
-    int status = 0;  // as waitpid reports it
+    int status = 0;          // as waitpid reports it
+    std::string notStarted;  // what kept the child from becoming the program, if anything did
 };
+
+// A signal's name, for the ones a test may see.
+std::string signalName(int sig) {
+    const std::array<std::pair<int, const char*>, 10> names = {{{SIGABRT, "SIGABRT"},
+                                                                {SIGALRM, "SIGALRM"},
+                                                                {SIGBUS, "SIGBUS"},
+                                                                {SIGFPE, "SIGFPE"},
+                                                                {SIGILL, "SIGILL"},
+                                                                {SIGKILL, "SIGKILL"},
+                                                                {SIGPIPE, "SIGPIPE"},
+                                                                {SIGSEGV, "SIGSEGV"},
+                                                                {SIGSYS, "SIGSYS"},
+                                                                {SIGTERM, "SIGTERM"}}};
+    for (const auto& [number, name] : names) {
+        if (number == sig) {
+            return name;
+        }
+    }
+    return "signal " + std::to_string(sig);
+}
+
+// How the run ended, in words: "exited with 0", "killed by SIGPIPE", or why it never started.
+std::string statusOf(const Outcome& outcome) {
+    if (!outcome.notStarted.empty()) {
+        return "not started: " + outcome.notStarted;
+    }
+    if (WIFEXITED(outcome.status)) {
+        return "exited with " + std::to_string(WEXITSTATUS(outcome.status));
+    }
+    if (WIFSIGNALED(outcome.status)) {
+        return "killed by " + signalName(WTERMSIG(outcome.status));
+    }
+    return "stopped, with wait status " + std::to_string(outcome.status);
+}
 
 // A descriptor of the test's own, closed when it goes out of scope, on every path.
 class Descriptor {
@@ -249,18 +285,41 @@ std::array<Descriptor, 2> openPipe() {
     return {Descriptor(fds[0]), Descriptor(fds[1])};
 }
 
-// The child's exit statuses when it cannot become the program, one for each step that failed.
-constexpr int cannotRedirect = 125;
-constexpr int cannotFilter = 126;
-constexpr int cannotExec = 127;
+// A step by which the child becomes the program.
+enum class Step : std::uint8_t { Redirect, Filter, Exec };
+
+const char* nameOf(Step step) {
+    switch (step) {
+        case Step::Redirect:
+            return "giving it its descriptors";
+        case Step::Filter:
+            return "loading its seccomp filter";
+        case Step::Exec:
+            return "exec";
+    }
+    return "an unknown step";
+}
+
+// What the child tells the test, on a pipe that exec closes, when a step fails: as Python's
+// subprocess does, so that a failure of the launcher's is not taken for one of the program's.
+struct StartFailure {
+    Step step;
+    int error;  // errno as the step left it
+};
+
+[[noreturn]] void failToStart(int reportFd, Step step) {
+    const StartFailure failure{step, errno};
+    [[maybe_unused]] const ssize_t written = write(reportFd, &failure, sizeof failure);
+    _exit(127);
+}
 
 // How long the program may run before SIGALRM ends it: a test fails, it never hangs.
 constexpr unsigned timeLimitSeconds = 20;
 
-// Closes every descriptor from 3 up: those that /proc/self/fd (Linux) or /dev/fd (macOS, the BSDs)
-// lists, as Python's subprocess does; where neither can be read, every number up to the limit on
-// descriptors, which containers may set to a million or more.
-void closeFrom3(long openMax) {
+// Closes every descriptor from 3 up but keep: those that /proc/self/fd (Linux) or /dev/fd (macOS,
+// the BSDs) lists, as Python's subprocess does; where neither can be read, every number up to the
+// limit on descriptors, which containers may set to a million or more.
+void closeFrom3(int keep) {
     for (const char* listing : {"/proc/self/fd", "/dev/fd"}) {
         DIR* dir = opendir(listing);
         if (dir == nullptr) {
@@ -269,7 +328,7 @@ void closeFrom3(long openMax) {
         std::vector<int> open;
         for (const dirent* entry = readdir(dir); entry != nullptr; entry = readdir(dir)) {
             const int fd = std::atoi(&entry->d_name[0]);  // 0 for . and ..
-            if (fd > 2 && fd != dirfd(dir)) {
+            if (fd > 2 && fd != keep && fd != dirfd(dir)) {
                 open.push_back(fd);
             }
         }
@@ -279,8 +338,11 @@ void closeFrom3(long openMax) {
         }
         return;
     }
+    const long openMax = sysconf(_SC_OPEN_MAX);
     for (long fd = 3; fd < openMax; ++fd) {
-        close(static_cast<int>(fd));
+        if (fd != keep) {
+            close(static_cast<int>(fd));
+        }
     }
 }
 
@@ -298,20 +360,29 @@ void resetSignals(bool ignoreSigpipe) {
     }
 }
 
+// Moves a descriptor above 2, where no redirection of 0, 1 or 2 can overwrite it, closed at exec.
+int aboveTwo(int fd) {
+    // NOLINTNEXTLINE(cppcoreguidelines-pro-type-vararg): fcntl is the way to duplicate above 2
+    return fcntl(fd, F_DUPFD_CLOEXEC, 3);
+}
+
 // In the child, between fork and exec: gives the program its descriptors 0, 1 and 2 from fds (-1
 // for closed) and no other, its signal state, its fault and its time limit, and becomes it, with
-// the environment envp, or with the tests' own if that is empty. Each source is first moved above
-// 2, where no redirection can overwrite it: with descriptor 0 closed in the test runner, say, a
-// file of the test's may well be descriptor 0. The test process has a single thread, so what this
-// allocates (the list of descriptors, the filter) is safe to allocate after fork.
-[[noreturn]] void startProgram(const Launch& launch, std::array<int, 3> fds,
+// the environment envp, or with the tests' own if that is empty; or says on reportFd which step
+// failed. Each descriptor is first moved above 2: with descriptor 0 closed in the test runner,
+// say, a file of the test's may well be descriptor 0. The test process has a single thread, so
+// what this allocates (the list of descriptors, the filter) is safe to allocate after fork.
+[[noreturn]] void startProgram(const Launch& launch, int reportFd, std::array<int, 3> fds,
                                const FaultFilter& filter, std::vector<char*>& argv,
-                               std::vector<char*>& envp, long openMax) {
+                               std::vector<char*>& envp) {
     resetSignals(launch.ignoreSigpipe);
+    reportFd = aboveTwo(reportFd);
+    if (reportFd < 0) {
+        _exit(127);  // and the test, reading nothing, sees the status
+    }
     for (int& fd : fds) {
-        // NOLINTNEXTLINE(cppcoreguidelines-pro-type-vararg): fcntl is the way to duplicate above 2
-        if (fd >= 0 && (fd = fcntl(fd, F_DUPFD_CLOEXEC, 3)) < 0) {
-            _exit(cannotRedirect);
+        if (fd >= 0 && (fd = aboveTwo(fd)) < 0) {
+            failToStart(reportFd, Step::Redirect);
         }
     }
     for (int target = 0; target < 3; ++target) {
@@ -319,19 +390,40 @@ void resetSignals(bool ignoreSigpipe) {
         const bool done =
             fd < 0 ? close(target) == 0 || errno == EBADF : dup2(fd, target) == target;
         if (!done) {
-            _exit(cannotRedirect);
+            failToStart(reportFd, Step::Redirect);
         }
     }
-    closeFrom3(openMax);
+    closeFrom3(reportFd);
     if (!filter.load()) {
-        _exit(cannotFilter);
+        failToStart(reportFd, Step::Filter);
     }
     alarm(timeLimitSeconds);
     if (!envp.empty()) {
         environ = envp.data();  // what execvp passes on
     }
     execvp(argv[0], argv.data());
-    _exit(cannotExec);
+    failToStart(reportFd, Step::Exec);
+}
+
+// What the child said on the report pipe: why it could not become the program, or nothing.
+std::string whyNotStarted(int reportFd, const std::string& program) {
+    StartFailure failure{};
+    ssize_t reported = 0;
+    while ((reported = read(reportFd, &failure, sizeof failure)) < 0 && errno == EINTR) {
+    }
+    if (reported != sizeof failure) {
+        return "";
+    }
+    return std::string(nameOf(failure.step)) + " failed for " + program + ": " +
+           std::strerror(failure.error);
+}
+
+// Waits for the child to end, through any signal that interrupts the wait.
+bool waitFor(pid_t pid, int& status) {
+    pid_t waited = -1;
+    while ((waited = waitpid(pid, &status, 0)) < 0 && errno == EINTR) {
+    }
+    return waited == pid;
 }
 
 Outcome run(const Launch& launch) {
@@ -349,7 +441,8 @@ Outcome run(const Launch& launch) {
     std::array<Descriptor, 2> pipeEnds = piped ? openPipe() : std::array<Descriptor, 2>{};
     Terminal terminal = launch.out == Stdout::Terminal ? openTerminal() : Terminal{};
     const FaultFilter filter(launch.fault);
-    if (!outFile || !errFile || (!input && !launch.closeStdin) ||
+    std::array<Descriptor, 2> report = openPipe();
+    if (!outFile || !errFile || (!input && !launch.closeStdin) || report[1].get() < 0 ||
         (piped && pipeEnds[1].get() < 0) ||
         (launch.out == Stdout::Terminal && terminal.device.get() < 0)) {
         ADD_FAILURE() << "cannot set up the program's files: " << std::strerror(errno);
@@ -368,26 +461,23 @@ Outcome run(const Launch& launch) {
     }
 
     const int stdinFd = input ? fileno(input.get()) : -1;
-    const long openMax = sysconf(_SC_OPEN_MAX);
     const pid_t pid = fork();
     if (pid == 0) {
-        startProgram(launch, {stdinFd, stdoutFd, fileno(errFile.get())}, filter, argv, envp,
-                     openMax);
+        startProgram(launch, report[1].get(), {stdinFd, stdoutFd, fileno(errFile.get())}, filter,
+                     argv, envp);
     }
 
-    // Only the child writes to the pipe and the terminal: reading them ends when it does.
+    // Only the child writes to the pipes and the terminal: reading them ends when it does. The
+    // report pipe ends at exec, with nothing on it if all went well.
     Outcome outcome;
+    report[1].reset();
     pipeEnds[1].reset();
     terminal.device.reset();
+    outcome.notStarted = whyNotStarted(report[0].get(), argStrings[0]);
     if (launch.out == Stdout::Pipe) {
         outcome.out = drain(pipeEnds[0].get());
     }
-    pid_t waited = -1;
-    if (pid > 0) {
-        while ((waited = waitpid(pid, &outcome.status, 0)) < 0 && errno == EINTR) {
-        }
-    }
-    if (waited != pid) {
+    if (pid < 0 || !waitFor(pid, outcome.status)) {
         ADD_FAILURE() << "could not run " << argStrings[0] << ": " << std::strerror(errno);
         return {};
     }
@@ -419,9 +509,9 @@ TEST(Program, WritesTheSameTwoLinesHoweverStarted) {
     for (Case& c : cases) {
         SCOPED_TRACE(c.what);
         const Outcome outcome = run(c.launch);
-        EXPECT_EQ(outcome.out, c.out);
+        EXPECT_EQ(statusOf(outcome), "exited with 0");
+        EXPECT_PRED_FORMAT2(isTheExpectedOutput, outcome.out, c.out);
         EXPECT_EQ(outcome.err, "");
-        EXPECT_PRED1(::testing::ExitedWithCode(0), outcome.status);
     }
 }
 
@@ -448,7 +538,7 @@ public:
             whyNot =
                 "the system has none, and localedef could not make one (on Debian, install "
                 "the package locales): ";
-            whyNot += localedef.err.empty() ? "localedef could not be run" : localedef.err;
+            whyNot += localedef.err.empty() ? statusOf(localedef) : localedef.err;
         }
     }
     GermanLocale(const GermanLocale&) = delete;
@@ -484,9 +574,9 @@ TEST(Program, WritesTheSameTwoLinesInAGermanLocale) {
         GTEST_SKIP() << "no German locale: " << german.whyNone();
     }
     const Outcome outcome = run({.env = german.environment()});
-    EXPECT_EQ(outcome.out, expected);
+    EXPECT_EQ(statusOf(outcome), "exited with 0");
+    EXPECT_PRED_FORMAT2(isTheExpectedOutput, outcome.out, expected);
     EXPECT_EQ(outcome.err, "");
-    EXPECT_PRED1(::testing::ExitedWithCode(0), outcome.status);
 }
 
 // Why the program cannot be watched in this build, or null if it can.
@@ -503,9 +593,9 @@ TEST(Program, LeavesStandardOutputAloneOnceClosed) {
         GTEST_SKIP() << "cannot watch the program here: " << noWatch;
     }
     const Outcome outcome = run({.watched = true});
-    EXPECT_EQ(outcome.out, expected);
+    EXPECT_EQ(statusOf(outcome), "exited with 0");
+    EXPECT_PRED_FORMAT2(isTheExpectedOutput, outcome.out, expected);
     EXPECT_EQ(outcome.err, "");
-    EXPECT_PRED1(::testing::ExitedWithCode(0), outcome.status);
 }
 
 // A write that fails, or a close that reports an earlier write as failed: one case of it.
@@ -536,9 +626,13 @@ protected:
         }
         const Outcome outcome = run(launch);
         const std::string reason = error != 0 ? std::string(": ") + std::strerror(error) : "";
+        EXPECT_EQ(statusOf(outcome), "exited with 1");
         EXPECT_EQ(outcome.err, "classes: write error" + reason + "\n");
-        EXPECT_EQ(outcome.out, c.out);
-        EXPECT_PRED1(::testing::ExitedWithCode(1), outcome.status);
+        if (c.out.empty()) {
+            EXPECT_EQ(outcome.out, "");
+        } else {
+            EXPECT_PRED_FORMAT2(isTheExpectedOutput, outcome.out, c.out);
+        }
     }
 };
 
@@ -655,7 +749,7 @@ TEST(Program, EndsBySigpipeWhenTheReaderIsGone) {
         SCOPED_TRACE(c.what);
         const RunnerSigpipe runner(c.block, c.ignore);
         const Outcome outcome = run({.out = Stdout::BrokenPipe});
-        EXPECT_PRED1(::testing::KilledBySignal(SIGPIPE), outcome.status);
+        EXPECT_EQ(statusOf(outcome), "killed by SIGPIPE");
         EXPECT_EQ(outcome.err, "");
     }
 }
