@@ -1,6 +1,7 @@
 /* The floor of the start-up figures (bench/startup): the least that writing the program's two
-   lines costs, a C program that writes them with printf, as classes writes them with the record's
-   values of main.cpp, built with gcc -O2 -static. */
+   lines costs, a C program that writes them with printf, built with gcc -O2 -static. Its values
+   are the record's in main.cpp; bench/startup checks that it writes what
+   tests/expected_output.txt holds. */
 #include <stdio.h>
 
 int main(void) {
