@@ -12,13 +12,9 @@
 // A record of a number, a name and a size.
 class Foo {
 public:
-    // The name is taken by value and moved in: the record gets its own copy, and a caller that
-    // passes a temporary string pays for no copy at all.
     Foo(std::int32_t i, std::string s, double d) : inum(i), sname(std::move(s)), dsize(d) {}
 
-    // Writes the record as one labelled line and flushes, so the line is out when this returns.
-    // The spacing around the equals signs differs from label to label on purpose: it is the
-    // line's format, and the tests hold it to the byte.
+    // One labelled line, flushed. The spacing around each '=' is the format, held to the byte.
     void printMe() {
         std::cout << "Foo: inum = " << inum << ", sname =" << sname << ", dsize=" << dsize << '\n'
                   << std::flush;
@@ -32,12 +28,10 @@ private:
 
 namespace {
 
-// Says on standard error that the output was lost, with the reason when one is known. The line is
-// put together on the stack, since memory may be what ran out, and written in one piece, so that
-// other programs writing to standard error cannot split it.
+// Says on standard error that output was lost, with the reason if one is known: put together on
+// the stack, as memory may be what ran out, and written in one piece.
 void reportWriteError(int error) {
-    // The C library may have to make the text of an error it has none for, and glibc gives a null
-    // pointer when it has no memory to make it in: then the report goes without a reason.
+    // glibc gives no text, a null pointer, for an errno it has none for when memory has run out.
     const char* reason = error != 0 ? std::strerror(error) : nullptr;
     std::array<char, 256> line{};  // the longest reason is well under 100 characters
     // NOLINTNEXTLINE(cppcoreguidelines-pro-type-vararg): snprintf fills fixed storage
@@ -46,30 +40,22 @@ void reportWriteError(int error) {
     std::cerr << line.data();
 }
 
-// Makes sure that all the program wrote to standard output got out, and gives main's exit status:
-// EXIT_SUCCESS, with standard output closed, if it did; EXIT_FAILURE, after saying so on standard
-// error, if anything was lost. A script that runs this program can then trust a status of 0. It
-// must be the last thing to write to standard output: the streams have no buffer after it, and
-// what is written then is lost.
+// Writes what the streams still hold, then checks and closes standard output: EXIT_SUCCESS if all
+// got out, else EXIT_FAILURE, once reported. It must be the last thing to write to standard
+// output: the streams have no buffer after it, and what is written then is lost.
 int closeStandardOutput() {
-    // Whatever the streams that write to standard output still hold is written first. If that
-    // fails, or an earlier write failed, the reason given is errno as the flush leaves it: set by
-    // the flush's own failed write, or else by the last call that set it, the failed write.
+    // errno is the failed write's: the flush's own, or the earlier one that failed.
     if (!std::cout.flush() || !std::wcout.flush()) {
         reportWriteError(errno);
         return EXIT_FAILURE;
     }
-    // On a terminal the C library writes each line as it comes, and a line it could not write
-    // may be marked only on its own stream, not on std::cout. errno may have changed since, so
-    // no reason is given.
+    // A line lost on a terminal may be marked on the C stream only, and errno may have moved on.
     if (std::ferror(stdout) != 0) {
         reportWriteError(0);
         return EXIT_FAILURE;
     }
-    // Some systems (network filesystems, disk quotas) report a failed write only when the file is
-    // closed, so it is closed here and checked, with the reason errno gives. The streams that
-    // write through standard output are detached first: they are flushed again at exit, and a
-    // closed stream must not be touched.
+    // Some filesystems report a failed write only at close. The streams are detached first, so
+    // that their flush at exit does not touch a closed stream.
     std::cout.rdbuf(nullptr);
     std::wcout.rdbuf(nullptr);
     // NOLINTNEXTLINE(cppcoreguidelines-owning-memory): stdout is the library's, not an owner
