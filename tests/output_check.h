@@ -42,8 +42,8 @@ inline std::string linesOf(const std::string& text) {
 // For EXPECT_PRED_FORMAT2: the program wrote `written`, and `expected`, made from
 // tests/expected_output.txt, is what it should have written. The first failure in a test program
 // shows both in full; the ones after it only say where.
-inline ::testing::AssertionResult isTheExpectedOutput(const char* writtenText,
-                                                      const char* expectedText,
+inline ::testing::AssertionResult isTheExpectedOutput(const char* /*writtenText*/,
+                                                      const char* /*expectedText*/,
                                                       const std::string& written,
                                                       const std::string& expected) {
     if (written == expected) {
@@ -51,10 +51,9 @@ inline ::testing::AssertionResult isTheExpectedOutput(const char* writtenText,
     }
     static bool shown = false;
     ::testing::AssertionResult failure = ::testing::AssertionFailure();
-    failure << "The program did not write what tests/expected_output.txt holds (" << writtenText
-            << " is not " << expectedText << ").\n";
+    failure << "The program did not write what tests/expected_output.txt holds.\n";
     if (shown) {
-        return failure << "Both are shown at the first such failure, above.";
+        return failure << "Both outputs are shown at the first such failure, above.";
     }
     shown = true;
     return failure << "It wrote:\n"

@@ -277,29 +277,32 @@ bool setStdoutErrorFlag() {
 // child writes on standard error what it saw, then ends with main's status; anything main itself
 // wrote there would show up in the comparison too.
 
+// In a death test's child: runs main with std::cout's output recorded, says on standard error
+// what main did not do as it should, and ends with main's status.
+[[noreturn]] void runMainAndCheckItsOutput() {
+    RecordingBuf out;
+    std::cout.rdbuf(&out);
+    const int status = classes_main();
+    // Copies: were std::cout still writing to out, each write to std::cerr, which is tied to
+    // std::cout, would flush it and add to what is being read.
+    const std::string written = out.str();
+    const std::vector<std::string> syncs = out.syncs;
+    const ::testing::AssertionResult same =
+        isTheExpectedOutput("what main wrote", "expectedOutput", written, expectedOutput);
+    if (!same) {
+        std::cerr << same.message();
+    } else if (syncs != std::vector<std::string>(2, written)) {
+        std::cerr << "std::cout was flushed " << syncs.size()
+                  << " times; it should be twice, both once the two lines are written";
+    }
+    std::exit(status);
+}
+
 // The title is not flushed on its own: the first flush comes once the record's line is written
-// too, and the closing flushes once more. The child says on standard error what was not so.
+// too, and the closing flushes once more.
 TEST(MainDeathTest, WritesTitleThenRecordAndFlushesBothTogether) {
-    EXPECT_EXIT(
-        {
-            RecordingBuf out;
-            std::cout.rdbuf(&out);
-            const int status = classes_main();
-            // Copies: were std::cout still writing to out, each write to std::cerr, which is
-            // tied to std::cout, would flush it and add to what is being read.
-            const std::string written = out.str();
-            const std::vector<std::string> syncs = out.syncs;
-            const ::testing::AssertionResult same =
-                isTheExpectedOutput("what main wrote", "expectedOutput", written, expectedOutput);
-            if (!same) {
-                std::cerr << same.message();
-            } else if (syncs != std::vector<std::string>(2, written)) {
-                std::cerr << "std::cout was flushed " << syncs.size()
-                          << " times; it should be twice, both once the two lines are written";
-            }
-            std::exit(status);
-        },
-        ::testing::ExitedWithCode(0), ::testing::Matcher<const std::string&>(""));
+    EXPECT_EXIT(runMainAndCheckItsOutput(), ::testing::ExitedWithCode(0),
+                ::testing::Matcher<const std::string&>(""));
 }
 
 // A lost line is reported whatever errno holds, and the report reaches standard error in one
