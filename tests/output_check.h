@@ -1,11 +1,13 @@
-// What a test says when the program did not write what tests/expected_output.txt holds: both
-// outputs, line by line, and what to change when the record has been changed on purpose.
+// What both test programs check the program's output with: what a test says when the program did
+// not write what tests/expected_output.txt holds (both outputs, line by line, and what to change
+// when the record has been changed on purpose), and the longest report of a failed write.
 #pragma once
 
 #include <gtest/gtest.h>
 
 #include <array>
 #include <cstdio>
+#include <cstring>
 #include <string>
 
 // The text as string literals, one for each line, so that blanks, line ends and bytes that do not
@@ -61,4 +63,15 @@ inline ::testing::AssertionResult isTheExpectedOutput(const char* /*writtenText*
                    << linesOf(expected)
                    << "If you changed the record in main.cpp on purpose, change "
                       "tests/expected_output.txt to match.";
+}
+
+// The errno whose text is the longest on this C library: the longest reason a report can give.
+inline int errnoOfLongestText() {
+    int longest = 1;
+    for (int error = 2; error < 4096; ++error) {
+        if (std::strlen(std::strerror(error)) > std::strlen(std::strerror(longest))) {
+            longest = error;
+        }
+    }
+    return longest;
 }

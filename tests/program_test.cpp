@@ -665,17 +665,6 @@ constexpr int terminalError = onLibcxx ? 0 : EIO;
 // An errno that no C library has a text for; a kernel's internal codes such as this one (Linux's
 // ENOTSUPP) do reach programs.
 constexpr int unknownError = 524;
-
-// The errno whose text is the longest on this C library: the longest reason a report can give.
-int errnoOfLongestText() {
-    int longest = 1;
-    for (int error = 2; error < 4096; ++error) {
-        if (std::strlen(std::strerror(error)) > std::strlen(std::strerror(longest))) {
-            longest = error;
-        }
-    }
-    return longest;
-}
 #endif
 
 const std::vector<WriteError> writeErrors = {

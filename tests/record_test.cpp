@@ -129,17 +129,6 @@ protected:
     }
 };
 
-// The errno whose text is the longest on this C library: the longest reason a report can give.
-int errnoOfLongestText() {
-    int longest = 1;
-    for (int error = 2; error < 4096; ++error) {
-        if (std::strlen(std::strerror(error)) > std::strlen(std::strerror(longest))) {
-            longest = error;
-        }
-    }
-    return longest;
-}
-
 // Points std::cout at a buffer of the test's own for the length of each test.
 class FooTest : public ::testing::Test {
 protected:
