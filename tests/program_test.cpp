@@ -96,16 +96,18 @@ struct Outcome {
 
 // A signal's name, for the ones a test may see.
 std::string signalName(int sig) {
-    const std::array<std::pair<int, const char*>, 10> names = {{{SIGABRT, "SIGABRT"},
-                                                                {SIGALRM, "SIGALRM"},
-                                                                {SIGBUS, "SIGBUS"},
-                                                                {SIGFPE, "SIGFPE"},
-                                                                {SIGILL, "SIGILL"},
-                                                                {SIGKILL, "SIGKILL"},
-                                                                {SIGPIPE, "SIGPIPE"},
-                                                                {SIGSEGV, "SIGSEGV"},
-                                                                {SIGSYS, "SIGSYS"},
-                                                                {SIGTERM, "SIGTERM"}}};
+    const std::array<std::pair<int, const char*>, 10> names = {{
+        {SIGABRT, "SIGABRT"},
+        {SIGALRM, "SIGALRM"},
+        {SIGBUS, "SIGBUS"},
+        {SIGFPE, "SIGFPE"},
+        {SIGILL, "SIGILL"},
+        {SIGKILL, "SIGKILL"},
+        {SIGPIPE, "SIGPIPE"},
+        {SIGSEGV, "SIGSEGV"},
+        {SIGSYS, "SIGSYS"},
+        {SIGTERM, "SIGTERM"},
+    }};
     for (const auto& [number, name] : names) {
         if (number == sig) {
             return name;
