@@ -71,8 +71,10 @@ int closeStandardOutput() {
 int main() {
     std::cout << "Classes: Velquorin(practice)\n";
 
-    Foo f1(42, "hello", 3.14);
-    f1.printMe();
+    {  // f1's life ends with this block, before the close, so that all it writes gets out
+        Foo f1(42, "hello", 3.14);
+        f1.printMe();
+    }
 
     return closeStandardOutput();
 }

@@ -1,6 +1,7 @@
-// What both test programs check the program's output with: what a test says when the program did
-// not write what tests/expected_output.txt holds (both outputs, line by line, and what to change
-// when the record has been changed on purpose), and the longest report of a failed write.
+// What the test programs check the program's output with: tests/expected_output.txt, read as it
+// is when the tests run; what a test says when the program did not write what it holds (both
+// outputs, line by line, and what to change when the output has been changed on purpose); and the
+// longest report of a failed write.
 #pragma once
 
 #include <gtest/gtest.h>
@@ -8,7 +9,31 @@
 #include <array>
 #include <cstdio>
 #include <cstring>
+#include <fstream>
+#include <sstream>
+#include <stdexcept>
 #include <string>
+
+// What the program must write: tests/expected_output.txt as it is now, read on first use, so that
+// a change to it needs no rebuild. CLASSES_EXPECTED_OUTPUT is its path, which the build gives.
+inline const std::string& expectedOutput() {
+    static const std::string text = [] {
+        std::ifstream file(CLASSES_EXPECTED_OUTPUT, std::ios::binary);
+        if (!file.is_open()) {
+            throw std::runtime_error("cannot read " CLASSES_EXPECTED_OUTPUT);
+        }
+        std::ostringstream contents;
+        contents << file.rdbuf();
+        return contents.str();
+    }();
+    return text;
+}
+
+// Its first line: the title.
+inline std::string expectedTitle() {
+    const std::string& expected = expectedOutput();
+    return expected.substr(0, expected.find('\n') + 1);
+}
 
 // The text as string literals, one for each line, so that blanks, line ends and bytes that do not
 // print can be seen.
@@ -42,8 +67,7 @@ inline std::string linesOf(const std::string& text) {
 }
 
 // For EXPECT_PRED_FORMAT2: the program wrote `written`, and `expected`, made from
-// tests/expected_output.txt, is what it should have written. The first failure in a test program
-// shows both in full; the ones after it only say where.
+// tests/expected_output.txt, is what it should have written.
 inline ::testing::AssertionResult isTheExpectedOutput(const char* /*writtenText*/,
                                                       const char* /*expectedText*/,
                                                       const std::string& written,
@@ -51,18 +75,12 @@ inline ::testing::AssertionResult isTheExpectedOutput(const char* /*writtenText*
     if (written == expected) {
         return ::testing::AssertionSuccess();
     }
-    static bool shown = false;
-    ::testing::AssertionResult failure = ::testing::AssertionFailure();
-    failure << "The program did not write what tests/expected_output.txt holds.\n";
-    if (shown) {
-        return failure << "Both outputs are shown at the first such failure, above.";
-    }
-    shown = true;
-    return failure << "It wrote:\n"
-                   << linesOf(written) << "and the test expects, from tests/expected_output.txt:\n"
-                   << linesOf(expected)
-                   << "If you changed the record in main.cpp on purpose, change "
-                      "tests/expected_output.txt to match.";
+    return ::testing::AssertionFailure()
+           << "The program did not write what tests/expected_output.txt holds.\nIt wrote:\n"
+           << linesOf(written) << "and the test expects, from tests/expected_output.txt:\n"
+           << linesOf(expected)
+           << "If you changed what the program writes on purpose, make tests/expected_output.txt "
+              "say the same: the tests read it as it is when they run.";
 }
 
 // The errno whose text is the longest on this C library: the longest reason a report can give.

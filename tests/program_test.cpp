@@ -29,7 +29,6 @@
 #include <vector>
 #include <version>  // says which standard library this is
 
-#include "expected_output.h"
 #include "output_check.h"
 
 // The process's environment, which exec passes on: POSIX's, though not every <unistd.h> says so.
@@ -39,11 +38,6 @@ extern char** environ;
 namespace {
 
 using namespace std::string_literals;
-
-// The two lines, as the expected output file holds them: the title, then the record's line.
-const std::string expected = expectedOutput;
-const std::string title = expected.substr(0, expected.find('\n') + 1);
-const std::string recordLine = expected.substr(title.size());
 
 // Text as a terminal window shows it: each newline arrives as a carriage return and a newline.
 std::string onScreen(const std::string& text) {
@@ -71,9 +65,9 @@ enum class Stdout { File, Pipe, DevFull, Closed, BrokenPipe, Terminal };
 
 // A system call on the program's standard output that is made to fail.
 struct Fault {
-    int syscall;            // its number, SCMP_SYS(write) or SCMP_SYS(close)
-    int error;              // the errno it fails with
-    std::size_t count = 0;  // for a write, only one of this many bytes; 0 for any
+    int syscall;             // its number, SCMP_SYS(write) or SCMP_SYS(close)
+    int error;               // the errno it fails with
+    std::size_t spared = 0;  // for a write: one of this many bytes is let through; 0 for none
 };
 
 struct Launch {
@@ -195,7 +189,7 @@ std::vector<char*> pointersTo(std::vector<std::string>& strings) {
 
 #ifdef CLASSES_FAULTS
 // A seccomp filter that fails the faulty system call with its error when it is made on
-// descriptor 1 (and, for a write with a count, of that many bytes), and lets every other call
+// descriptor 1 (but for a write of as many bytes as are spared), and lets every other call
 // through. Loaded in the child before exec, it holds for the program that the child becomes,
 // linked statically or not.
 class FaultFilter {
@@ -208,8 +202,8 @@ public:
         filter.reset(seccomp_init(SCMP_ACT_ALLOW));
         std::vector<scmp_arg_cmp> match = {
             {.arg = 0, .op = SCMP_CMP_EQ, .datum_a = 1, .datum_b = 0}};
-        if (fault->count != 0) {
-            match.push_back({.arg = 2, .op = SCMP_CMP_EQ, .datum_a = fault->count, .datum_b = 0});
+        if (fault->spared != 0) {
+            match.push_back({.arg = 2, .op = SCMP_CMP_NE, .datum_a = fault->spared, .datum_b = 0});
         }
         const auto action = SCMP_ACT_ERRNO(static_cast<std::uint32_t>(fault->error));
         if (filter &&
@@ -495,6 +489,7 @@ Outcome run(const Launch& launch) {
 
 // However it is started and wherever its output goes, it writes the same two lines and exits 0.
 TEST(Program, WritesTheSameTwoLinesHoweverStarted) {
+    const std::string& expected = expectedOutput();
     struct Case {
         const char* what;
         Launch launch;
@@ -577,7 +572,7 @@ TEST(Program, WritesTheSameTwoLinesInAGermanLocale) {
     }
     const Outcome outcome = run({.env = german.environment()});
     EXPECT_EQ(statusOf(outcome), "exited with 0");
-    EXPECT_PRED_FORMAT2(isTheExpectedOutput, outcome.out, expected);
+    EXPECT_PRED_FORMAT2(isTheExpectedOutput, outcome.out, expectedOutput());
     EXPECT_EQ(outcome.err, "");
 }
 
@@ -596,22 +591,31 @@ TEST(Program, LeavesStandardOutputAloneOnceClosed) {
     }
     const Outcome outcome = run({.watched = true});
     EXPECT_EQ(statusOf(outcome), "exited with 0");
-    EXPECT_PRED_FORMAT2(isTheExpectedOutput, outcome.out, expected);
+    EXPECT_PRED_FORMAT2(isTheExpectedOutput, outcome.out, expectedOutput());
     EXPECT_EQ(outcome.err, "");
 }
+
+// What still reaches the program's standard output when a write fails.
+enum class Kept : std::uint8_t {
+    Unseen,      // a device or a pipe that the test cannot read back
+    Nothing,     // the file is empty
+    Everything,  // the file holds all that tests/expected_output.txt holds
+    Title,       // the terminal shows the title, but not all that follows it
+};
 
 // A write that fails, or a close that reports an earlier write as failed: one case of it.
 struct WriteError {
     const char* name;
     Launch launch;
-    int error;        // the errno that the report gives the reason of; 0 for a report with none
-    std::string out;  // what still reaches the file or the terminal
+    int error;  // the errno that the report gives the reason of; 0 for a report with none
+    Kept kept;
     // The C library makes this error's text on the heap (glibc does for an errno it has no text
     // for), so with no memory left the report can give none.
     bool textNeedsMemory = false;
+    // The loss may be recorded by the C stream's error flag alone, which carries no reason: the
+    // report may rightly give none.
+    bool reasonMayBeUnknown = false;
 };
-
-void PrintTo(const WriteError& c, std::ostream* os) { *os << c.name; }
 
 class ReportsAFailedWrite : public ::testing::TestWithParam<WriteError> {
 protected:
@@ -627,13 +631,26 @@ protected:
                             "refuses a guest's filter)";
         }
         const Outcome outcome = run(launch);
-        const std::string reason = error != 0 ? std::string(": ") + std::strerror(error) : "";
+        const std::string report =
+            "classes: write error"s + (error != 0 ? ": "s + std::strerror(error) : "") + "\n";
         EXPECT_EQ(statusOf(outcome), "exited with 1");
-        EXPECT_EQ(outcome.err, "classes: write error" + reason + "\n");
-        if (c.out.empty()) {
-            EXPECT_EQ(outcome.out, "");
-        } else {
-            EXPECT_PRED_FORMAT2(isTheExpectedOutput, outcome.out, c.out);
+        if (!c.reasonMayBeUnknown || outcome.err != "classes: write error\n") {
+            EXPECT_EQ(outcome.err, report);
+        }
+        const std::string screenTitle = onScreen(expectedTitle());
+        switch (c.kept) {
+            case Kept::Unseen:
+                break;
+            case Kept::Nothing:
+                EXPECT_EQ(outcome.out, "");
+                break;
+            case Kept::Everything:
+                EXPECT_PRED_FORMAT2(isTheExpectedOutput, outcome.out, expectedOutput());
+                break;
+            case Kept::Title:
+                EXPECT_EQ(outcome.out.substr(0, screenTitle.size()), screenTitle);
+                EXPECT_NE(outcome.out, onScreen(expectedOutput()));
+                break;
         }
     }
 };
@@ -653,51 +670,52 @@ TEST_P(ReportsAFailedWrite, EvenWithNoMemoryLeft) {
 }
 
 #ifdef CLASSES_FAULTS
-// classes is built on the tests' own standard library, or, in the static build, on libc++.
-#ifdef _LIBCPP_VERSION
-constexpr bool onLibcxx = true;
-#else
-constexpr bool onLibcxx = CLASSES_STATIC != 0;
-#endif
-// On a terminal the C library writes each line as it comes. libc++ hands it the record line with
-// fwrite, and a line-buffered fwrite that fails to write still reports success: only the C
-// stream's error flag tells, and carries no reason. libstdc++ writes the line's end with putc,
-// which does report the failure, errno and all.
-constexpr int terminalError = onLibcxx ? 0 : EIO;
 // An errno that no C library has a text for; a kernel's internal codes such as this one (Linux's
 // ENOTSUPP) do reach programs.
 constexpr int unknownError = 524;
 #endif
 
-const std::vector<WriteError> writeErrors = {
-    {"FullDevice", {.out = Stdout::DevFull}, ENOSPC, ""},
-    {"ClosedDescriptor", {.out = Stdout::Closed}, EBADF, ""},
-    {"PipeWithNoReaderAndSigpipeIgnored",
-     {.out = Stdout::BrokenPipe, .ignoreSigpipe = true},
-     EPIPE,
-     ""},
+std::vector<WriteError> writeErrors() {
+    return {
+        {"FullDevice", {.out = Stdout::DevFull}, ENOSPC, Kept::Unseen},
+        {"ClosedDescriptor", {.out = Stdout::Closed}, EBADF, Kept::Unseen},
+        {"PipeWithNoReaderAndSigpipeIgnored",
+         {.out = Stdout::BrokenPipe, .ignoreSigpipe = true},
+         EPIPE,
+         Kept::Unseen},
 #ifdef CLASSES_FAULTS
-    {"WriteFailsWithEio", {.fault = Fault{SCMP_SYS(write), EIO}}, EIO, ""},
-    {"WriteFailsWithAnUnknownErrno",
-     {.fault = Fault{SCMP_SYS(write), unknownError}},
-     unknownError,
-     "",
-     true},
-    {"WriteFailsWithTheLongestText",
-     {.fault = Fault{SCMP_SYS(write), errnoOfLongestText()}},
-     errnoOfLongestText(),
-     ""},
-    {"CloseFailsWithEio", {.fault = Fault{SCMP_SYS(close), EIO}}, EIO, expected},
-    // Disk quotas and network filesystems report a write they could not make when it is closed.
-    {"CloseFailsWithEdquot", {.fault = Fault{SCMP_SYS(close), EDQUOT}}, EDQUOT, expected},
-    {"RecordLineLostOnATerminal",
-     {.out = Stdout::Terminal, .fault = Fault{SCMP_SYS(write), EIO, recordLine.size()}},
-     terminalError,
-     onScreen(title)},
+        {"WriteFailsWithEio", {.fault = Fault{SCMP_SYS(write), EIO}}, EIO, Kept::Nothing},
+        {"WriteFailsWithAnUnknownErrno",
+         {.fault = Fault{SCMP_SYS(write), unknownError}},
+         unknownError,
+         Kept::Nothing,
+         true},
+        {"WriteFailsWithTheLongestText",
+         {.fault = Fault{SCMP_SYS(write), errnoOfLongestText()}},
+         errnoOfLongestText(),
+         Kept::Nothing},
+        {"CloseFailsWithEio", {.fault = Fault{SCMP_SYS(close), EIO}}, EIO, Kept::Everything},
+        // Disk quotas and network filesystems report a write they could not make at its close.
+        {"CloseFailsWithEdquot",
+         {.fault = Fault{SCMP_SYS(close), EDQUOT}},
+         EDQUOT,
+         Kept::Everything},
+        // On a terminal the C library writes each line as it ends, so every write but the
+        // title's fails. How the loss shows depends on the standard library: libstdc++ mostly
+        // writes a line's end with putc, which reports the failure, errno and all; libc++, and
+        // GCC 11's <ostream>, hand it to fwrite, whose line-buffered flush that fails still
+        // reports success, so only the C stream's error flag tells, with no reason.
+        {"LineLostOnATerminal",
+         {.out = Stdout::Terminal, .fault = Fault{SCMP_SYS(write), EIO, expectedTitle().size()}},
+         EIO,
+         Kept::Title,
+         false,
+         true},
 #endif
-};
+    };
+}
 
-INSTANTIATE_TEST_SUITE_P(Program, ReportsAFailedWrite, ::testing::ValuesIn(writeErrors),
+INSTANTIATE_TEST_SUITE_P(Program, ReportsAFailedWrite, ::testing::ValuesIn(writeErrors()),
                          [](const auto& c) { return std::string(c.param.name); });
 
 // The test runner's way with SIGPIPE, for a case's length: blocked, ignored, or left as it is.
