@@ -69,10 +69,11 @@ protected:
     void SetUp() override { saved = std::cout.rdbuf(&out); }
     void TearDown() override { std::cout.rdbuf(saved); }
 
-    // The line that a new record of these values prints.
+    // The line that a new record of these values prints (and not what it may write as it ends).
     std::string lineOf(std::int32_t i, const std::string& s, double d) {
+        Foo record(i, s, d);
         out.written.clear();
-        Foo(i, s, d).printMe();
+        record.printMe();
         return out.written;
     }
 
