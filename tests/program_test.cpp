@@ -39,6 +39,19 @@ namespace {
 
 using namespace std::string_literals;
 
+// Skips the test, saying why, where the system cannot give what it needs. Under CI (the variable
+// CI set, as .ci/run and hosted runners set it) every test that the build has is meant to run, so
+// there it fails instead. What a build lacks by design is decided when it is configured, and its
+// tests skip with GTEST_SKIP.
+void skipOutsideCi(const std::string& why) {
+    const char* ci = std::getenv("CI");
+    if (ci != nullptr && *ci != '\0') {
+        ADD_FAILURE() << why << "; under CI (CI=" << ci << "), every test of this build must run";
+        return;
+    }
+    GTEST_SKIP() << why;
+}
+
 // Text as a terminal window shows it: each newline arrives as a carriage return and a newline.
 std::string onScreen(const std::string& text) {
     std::string shown;
@@ -393,7 +406,9 @@ int aboveTwo(int fd) {
     if (!filter.load()) {
         failToStart(reportFd, Step::Filter);
     }
-    alarm(timeLimitSeconds);
+    if (launch.program == command) {
+        alarm(timeLimitSeconds);  // a helper, such as localedef, has CTest's limit alone
+    }
     if (!envp.empty()) {
         environ = envp.data();  // what execvp passes on
     }
@@ -522,7 +537,9 @@ public:
         if (writesDecimalComma(env)) {
             return;
         }
-        std::string made = std::filesystem::temp_directory_path() / "classes-locale-XXXXXX";
+        std::error_code noTmpdir;  // TMPDIR unset, or not a directory
+        std::filesystem::path tmp = std::filesystem::temp_directory_path(noTmpdir);
+        std::string made = (noTmpdir ? "/tmp" : tmp) / "classes-locale-XXXXXX";
         if (mkdtemp(made.data()) == nullptr) {
             whyNot = "cannot make a directory for one: "s + std::strerror(errno);
             return;
@@ -531,7 +548,9 @@ public:
         const Outcome localedef = run({.program = {"localedef", "--no-archive", "-i", "de_DE", "-f",
                                                    "UTF-8", made + "/de_DE.UTF-8"}});
         env.push_back("LOCPATH=" + made);
-        if (!writesDecimalComma(env)) {
+        if (WIFSIGNALED(localedef.status)) {
+            helperFailed = "localedef was " + statusOf(localedef);
+        } else if (!writesDecimalComma(env)) {
             whyNot =
                 "the system has none, and localedef could not make one (on Debian, install "
                 "the package locales): ";
@@ -551,11 +570,13 @@ public:
 
     [[nodiscard]] const std::vector<std::string>& environment() const { return env; }
     [[nodiscard]] const std::string& whyNone() const { return whyNot; }
+    [[nodiscard]] const std::string& failure() const { return helperFailed; }
 
 private:
     std::vector<std::string> env = {"LC_ALL=de_DE.UTF-8", "LANG=de_DE.UTF-8"};
     std::string whyNot;
-    std::string dir;  // the one made for the test, if any
+    std::string helperFailed;  // a helper that ended by a signal: the test's own failure
+    std::string dir;           // the one made for the test, if any
 
     // Whether the C library, with this environment, has the locale, with its decimal comma: as
     // the system's locale tool says.
@@ -567,8 +588,10 @@ private:
 // A German locale in the environment changes nothing: the program writes with the classic one.
 TEST(Program, WritesTheSameTwoLinesInAGermanLocale) {
     const GermanLocale german;
+    ASSERT_EQ(german.failure(), "");
     if (!german.whyNone().empty()) {
-        GTEST_SKIP() << "no German locale: " << german.whyNone();
+        skipOutsideCi("no German locale: " + german.whyNone());
+        return;
     }
     const Outcome outcome = run({.env = german.environment()});
     EXPECT_EQ(statusOf(outcome), "exited with 0");
@@ -624,7 +647,12 @@ protected:
     static void expectReport(const Launch& launch, int error) {
         const WriteError& c = GetParam();
         if (c.launch.out == Stdout::DevFull && access("/dev/full", W_OK) != 0) {
+#ifdef __linux__
+            skipOutsideCi("/dev/full cannot be written: "s + std::strerror(errno));
+            return;
+#else
             GTEST_SKIP() << "this system has no /dev/full";
+#endif
         }
         if (emulated && c.launch.fault) {
             GTEST_SKIP() << "a seccomp filter cannot be set under the emulator (qemu-user "
