@@ -1,7 +1,9 @@
 // Preloaded (LD_PRELOAD) into the dynamically linked classes by the end-to-end tests, to watch what
 // the program does with the C stream stdout:
-// - a write or flush on stdout after fclose(stdout) is not carried out but noted on standard
-//   error, where the tests, which expect nothing else there, see it;
+// - a write or flush on stdout after fclose(stdout) is noted on standard error, where the tests,
+//   which expect nothing else there, see it: the calls below are not carried out, and any other
+//   (puts, printf, ...) leaves the closed stream's error flag set, which is looked at last thing
+//   before the process ends;
 // - once a call on stdout has failed, every allocation fails, so that the report of the failure is
 //   seen to need no memory.
 // Written for glibc, whose own allocator stays reachable under the names __libc_*.
@@ -75,6 +77,14 @@ template <typename Result>
 Result watched(std::FILE* stream, Result result) {
     failed = failed || (stream == stdout && std::ferror(stdout) != 0);
     return result;
+}
+
+// Run as the process ends, after the program's own clean-up and the standard library's: glibc
+// clears a stream's flags as it closes it, and sets the error flag on a write to it after that.
+__attribute__((destructor)) void noteWritesAfterTheClose() {
+    if (closed && std::ferror(stdout) != 0) {
+        say("stdout_watch: a write on stdout after fclose(stdout)\n");
+    }
 }
 
 }  // namespace

@@ -1,0 +1,576 @@
+// How launcher.h starts a program: fork, then, in the child, its descriptors, its signal state,
+// its fault and its time limit, then exec; a pipe that exec closes tells the test if a step failed.
+#include "launcher.h"
+
+#include <gtest/gtest.h>
+
+#include <dirent.h>
+#include <fcntl.h>
+#include <signal.h>  // NOLINT(modernize-deprecated-headers): POSIX's sigprocmask and the like
+#include <stdlib.h>  // NOLINT(modernize-deprecated-headers): POSIX's posix_openpt and the like
+#include <sys/wait.h>
+#include <unistd.h>
+
+#ifdef CLASSES_FAULTS
+#include <seccomp.h>
+#endif
+
+#include <algorithm>
+#include <array>
+#include <cerrno>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <memory>
+#include <utility>
+
+using namespace std::string_literals;
+
+// The process's environment, which exec passes on: POSIX's, though not every <unistd.h> says so.
+// NOLINTNEXTLINE(readability-redundant-declaration,cppcoreguidelines-avoid-non-const-global-variables)
+extern char** environ;
+
+const std::vector<std::string>& programCommand() {
+#ifdef CLASSES_EMULATOR
+    static const std::vector<std::string> command = {CLASSES_EMULATOR, CLASSES_EXE};
+#else
+    static const std::vector<std::string> command = {CLASSES_EXE};
+#endif
+    return command;
+}
+
+const char* whyNoWatch() {
+#ifdef CLASSES_NO_WATCH
+    return CLASSES_NO_WATCH;
+#else
+    return nullptr;
+#endif
+}
+
+std::string onScreen(const std::string& text) {
+    std::string shown;
+    for (const char ch : text) {
+        if (ch == '\n') {
+            shown += '\r';
+        }
+        shown += ch;
+    }
+    return shown;
+}
+
+namespace {
+
+// A signal's name, for the ones a test may see.
+std::string signalName(int sig) {
+    const std::array<std::pair<int, const char*>, 10> names = {{
+        {SIGABRT, "SIGABRT"},
+        {SIGALRM, "SIGALRM"},
+        {SIGBUS, "SIGBUS"},
+        {SIGFPE, "SIGFPE"},
+        {SIGILL, "SIGILL"},
+        {SIGKILL, "SIGKILL"},
+        {SIGPIPE, "SIGPIPE"},
+        {SIGSEGV, "SIGSEGV"},
+        {SIGSYS, "SIGSYS"},
+        {SIGTERM, "SIGTERM"},
+    }};
+    for (const auto& [number, name] : names) {
+        if (number == sig) {
+            return name;
+        }
+    }
+    return "signal " + std::to_string(sig);
+}
+
+// A descriptor of the test's own, closed when it goes out of scope, on every path.
+class Descriptor {
+public:
+    Descriptor() = default;
+    explicit Descriptor(int owned) : fd(owned) {}
+    Descriptor(Descriptor&& other) noexcept : fd(std::exchange(other.fd, -1)) {}
+    Descriptor& operator=(Descriptor&& other) noexcept {
+        reset(std::exchange(other.fd, -1));
+        return *this;
+    }
+    Descriptor(const Descriptor&) = delete;
+    Descriptor& operator=(const Descriptor&) = delete;
+    ~Descriptor() { reset(); }
+
+    [[nodiscard]] int get() const { return fd; }
+    void reset(int other = -1) {
+        if (fd >= 0) {
+            close(fd);
+        }
+        fd = other;
+    }
+
+private:
+    int fd = -1;
+};
+
+struct CloseFile {
+    void operator()(std::FILE* file) const {
+        std::fclose(file);  // NOLINT(cppcoreguidelines-owning-memory): the unique_ptr owns it
+    }
+};
+using File = std::unique_ptr<std::FILE, CloseFile>;
+
+std::string contents(std::FILE* file) {
+    std::rewind(file);
+    std::string text;
+    for (int ch = std::fgetc(file); ch != EOF; ch = std::fgetc(file)) {
+        text.push_back(static_cast<char>(ch));
+    }
+    return text;
+}
+
+// All that can be read from fd until its writers are gone (a pipe's end of file, or a terminal's
+// EIO), through any signal that interrupts a read.
+std::string drain(int fd) {
+    std::string text;
+    std::array<char, 4096> chunk{};
+    ssize_t n = 0;
+    while ((n = read(fd, chunk.data(), chunk.size())) > 0 || (n < 0 && errno == EINTR)) {
+        text.append(chunk.data(), static_cast<std::size_t>(std::max<ssize_t>(n, 0)));
+    }
+    return text;
+}
+
+// The null-terminated array of C strings that exec takes.
+std::vector<char*> pointersTo(std::vector<std::string>& strings) {
+    std::vector<char*> pointers;
+    pointers.reserve(strings.size() + 1);
+    for (std::string& s : strings) {
+        pointers.push_back(s.data());
+    }
+    pointers.push_back(nullptr);
+    return pointers;
+}
+
+// Waits for the child to end, through any signal that interrupts the wait.
+bool waitFor(pid_t pid, int& status) {
+    pid_t waited = -1;
+    while ((waited = waitpid(pid, &status, 0)) < 0 && errno == EINTR) {
+    }
+    return waited == pid;
+}
+
+#ifdef CLASSES_FAULTS
+// A seccomp filter that fails the faulty system call with its error when it is made on
+// descriptor 1 (for a write, of the sizes the fault names), and lets every other call through.
+// Loaded in the child before exec, it holds for the program that the child becomes, linked
+// statically or not.
+class FaultFilter {
+public:
+    explicit FaultFilter(const std::optional<Fault>& fault) {
+        if (!fault) {
+            return;
+        }
+        wanted = true;
+        filter.reset(seccomp_init(SCMP_ACT_ALLOW));
+        std::vector<scmp_arg_cmp> match = {
+            {.arg = 0, .op = SCMP_CMP_EQ, .datum_a = 1, .datum_b = 0}};
+        if (fault->bytes != 0) {
+            match.push_back({.arg = 2,
+                             .op = fault->allBut ? SCMP_CMP_NE : SCMP_CMP_EQ,
+                             .datum_a = fault->bytes,
+                             .datum_b = 0});
+        }
+        const auto action = SCMP_ACT_ERRNO(static_cast<std::uint32_t>(fault->error));
+        const int call = fault->call == Fault::Call::Write ? SCMP_SYS(write) : SCMP_SYS(close);
+        if (filter &&
+            seccomp_rule_add_array(filter.get(), action, call, static_cast<unsigned>(match.size()),
+                                   match.data()) != 0) {
+            filter.reset();
+        }
+    }
+
+    // In the child: false if the filter could not be made or loaded. libseccomp builds the
+    // program as it loads it, so this allocates: safe after fork only because the test process
+    // has a single thread.
+    [[nodiscard]] bool load() const {
+        return !wanted || (filter && seccomp_load(filter.get()) == 0);
+    }
+
+private:
+    struct Release {
+        void operator()(scmp_filter_ctx ctx) const { seccomp_release(ctx); }
+    };
+    bool wanted = false;                    // a fault is to be injected
+    std::unique_ptr<void, Release> filter;  // null when none is wanted, or it could not be made
+};
+
+// Why this system loads no seccomp filter (WSL 1 and some sandboxes refuse them), or "" if it
+// does: a child of the test's tries one, once.
+const std::string& whySeccompRefused() {
+    static const std::string why = [] {
+        const FaultFilter filter(Fault{Fault::Call::Close, EIO});
+        const pid_t pid = fork();
+        if (pid == 0) {
+            _exit(filter.load() ? 0 : 1);
+        }
+        int status = 0;
+        if (pid < 0 || !waitFor(pid, status)) {
+            return "cannot start a child to try a seccomp filter in: "s + std::strerror(errno);
+        }
+        return WIFEXITED(status) && WEXITSTATUS(status) == 0
+                   ? ""s
+                   : "this system refuses a seccomp filter (so it is under WSL 1, or a sandbox)"s;
+    }();
+    return why;
+}
+#else
+// No fault can be injected here, and the cases that need one are not built.
+class FaultFilter {
+public:
+    explicit FaultFilter(const std::optional<Fault>& /*fault*/) {}
+    [[nodiscard]] static bool load() { return true; }
+};
+
+const std::string& whySeccompRefused() {
+    static const std::string why = "this build injects no faults";
+    return why;
+}
+#endif
+
+// The watch's path as LD_PRELOAD can take it, or "" if there is none. That variable splits at
+// blanks and colons, so a path with either is reached through a link of the test's own in /tmp,
+// which goes when the test process ends.
+#ifdef CLASSES_WATCH
+class WatchPath {
+public:
+    WatchPath() {
+        const std::string watch = CLASSES_WATCH;
+        if (watch.find_first_of(" \t\n:") == std::string::npos) {
+            path = watch;
+            return;
+        }
+        std::string made = "/tmp/classes-watch-XXXXXX";
+        if (mkdtemp(made.data()) == nullptr) {
+            return;
+        }
+        dir = made;
+        if (symlink(watch.c_str(), (made + "/stdout_watch.so").c_str()) == 0) {
+            path = made + "/stdout_watch.so";
+        }
+    }
+    WatchPath(const WatchPath&) = delete;
+    WatchPath& operator=(const WatchPath&) = delete;
+    WatchPath(WatchPath&&) = delete;
+    WatchPath& operator=(WatchPath&&) = delete;
+    ~WatchPath() {
+        if (!path.empty() && !dir.empty()) {
+            unlink(path.c_str());
+        }
+        if (!dir.empty()) {
+            rmdir(dir.c_str());
+        }
+    }
+
+    std::string path;
+
+private:
+    std::string dir;
+};
+#endif
+
+// The program's whole environment, or none to keep the tests' own, or why it cannot be given. A
+// watched program gets only what it needs for the watch: it reads no variable of its own.
+std::optional<std::vector<std::string>> environmentOf(const Launch& launch, std::string& whyNot) {
+#ifdef CLASSES_WATCH
+    if (launch.watched) {
+        static const WatchPath watch;
+        if (watch.path.empty()) {
+            whyNot = "cannot give LD_PRELOAD a path to the watch without blanks or colons: " +
+                     std::string(CLASSES_WATCH);
+        }
+        std::vector<std::string> env = launch.env.value_or(std::vector<std::string>{});
+        env.emplace_back("LD_PRELOAD=" + watch.path);
+        return env;
+    }
+#endif
+    static_cast<void>(whyNot);
+    return launch.env;
+}
+
+// A pseudo-terminal: the device the program writes to, and the side a terminal window reads,
+// where each newline arrives as a carriage return and a newline. The device is not open, and
+// error holds why, when the terminal could not be made.
+struct Terminal {
+    Descriptor device;
+    Descriptor screen;
+    int error = 0;
+};
+
+Terminal openTerminal() {
+    Terminal terminal;
+    terminal.screen = Descriptor(posix_openpt(O_RDWR | O_NOCTTY));
+    const int screen = terminal.screen.get();
+    if (screen >= 0 && grantpt(screen) == 0 && unlockpt(screen) == 0) {
+        const char* name = ptsname(screen);
+        if (name != nullptr) {
+            // NOLINTNEXTLINE(cppcoreguidelines-pro-type-vararg): open takes a mode only to create
+            terminal.device = Descriptor(open(name, O_RDWR | O_NOCTTY));
+        }
+    }
+    terminal.error = terminal.device.get() < 0 ? errno : 0;
+    return terminal;
+}
+
+// A pipe: what is written to the second end is read from the first. Neither is open if the pipe
+// could not be made.
+std::array<Descriptor, 2> openPipe() {
+    std::array<int, 2> fds = {-1, -1};
+    if (pipe(fds.data()) != 0) {
+        return {};
+    }
+    return {Descriptor(fds[0]), Descriptor(fds[1])};
+}
+
+// A step by which the child becomes the program.
+enum class Step : std::uint8_t { Redirect, Filter, Exec };
+
+const char* nameOf(Step step) {
+    switch (step) {
+        case Step::Redirect:
+            return "giving it its descriptors";
+        case Step::Filter:
+            return "loading its seccomp filter";
+        case Step::Exec:
+            return "exec";
+    }
+    return "an unknown step";
+}
+
+// What the child tells the test, on a pipe that exec closes, when a step fails: as Python's
+// subprocess does, so that a failure of the launcher's is not taken for one of the program's.
+struct StartFailure {
+    Step step;
+    int error;  // errno as the step left it
+};
+
+[[noreturn]] void failToStart(int reportFd, Step step) {
+    const StartFailure failure{step, errno};
+    [[maybe_unused]] const ssize_t written = write(reportFd, &failure, sizeof failure);
+    _exit(127);
+}
+
+// How long the program may run before SIGALRM ends it: a test fails, it never hangs.
+constexpr unsigned timeLimitSeconds = 20;
+
+// Where no directory lists the open descriptors, they are closed up to this many at the most:
+// containers may set the limit to a million or more.
+constexpr long mostDescriptorsClosed = 65536;
+
+// Closes every descriptor from 3 up but keep: those that /proc/self/fd (Linux) or /dev/fd (macOS,
+// the BSDs) lists, as Python's subprocess does; where neither can be read, every number up to the
+// limit on descriptors, or mostDescriptorsClosed.
+void closeFrom3(int keep) {
+    for (const char* listing : {"/proc/self/fd", "/dev/fd"}) {
+        DIR* dir = opendir(listing);
+        if (dir == nullptr) {
+            continue;
+        }
+        std::vector<int> open;
+        for (const dirent* entry = readdir(dir); entry != nullptr; entry = readdir(dir)) {
+            const int fd = std::atoi(&entry->d_name[0]);  // 0 for . and ..
+            if (fd > 2 && fd != keep && fd != dirfd(dir)) {
+                open.push_back(fd);
+            }
+        }
+        closedir(dir);
+        for (const int fd : open) {
+            close(fd);
+        }
+        return;
+    }
+    const long openMax = std::min(sysconf(_SC_OPEN_MAX), mostDescriptorsClosed);
+    for (long fd = 3; fd < openMax; ++fd) {
+        if (fd != keep) {
+            close(static_cast<int>(fd));
+        }
+    }
+}
+
+// The signal state that a shell gives a program, whatever the test runner's is: no signal blocked,
+// each with its default action, but SIGPIPE ignored when the case asks for it.
+void resetSignals(bool ignoreSigpipe) {
+    sigset_t none;
+    sigemptyset(&none);
+    sigprocmask(SIG_SETMASK, &none, nullptr);
+    for (int sig = 1; sig < NSIG; ++sig) {
+        signal(sig, SIG_DFL);  // refused, harmlessly, for SIGKILL, SIGSTOP and the C library's own
+    }
+    if (ignoreSigpipe) {
+        signal(SIGPIPE, SIG_IGN);
+    }
+}
+
+// Moves a descriptor above 2, where no redirection of 0, 1 or 2 can overwrite it, closed at exec.
+int aboveTwo(int fd) {
+    // NOLINTNEXTLINE(cppcoreguidelines-pro-type-vararg): fcntl is the way to duplicate above 2
+    return fcntl(fd, F_DUPFD_CLOEXEC, 3);
+}
+
+// In the child, between fork and exec: gives the program its descriptors 0, 1 and 2 from fds (-1
+// for closed) and no other, its signal state, its fault and its time limit, and becomes it, with
+// the environment envp, or with the tests' own if that is empty; or says on reportFd which step
+// failed. Each descriptor is first moved above 2: with descriptor 0 closed in the test runner,
+// say, a file of the test's may well be descriptor 0. The test process has a single thread, so
+// what this allocates (the list of descriptors, the filter) is safe to allocate after fork.
+[[noreturn]] void startProgram(const Launch& launch, int reportFd, std::array<int, 3> fds,
+                               const FaultFilter& filter, std::vector<char*>& argv,
+                               std::vector<char*>& envp) {
+    resetSignals(launch.ignoreSigpipe);
+    reportFd = aboveTwo(reportFd);
+    if (reportFd < 0) {
+        _exit(127);  // and the test, reading nothing, sees the status
+    }
+    for (int& fd : fds) {
+        if (fd >= 0 && (fd = aboveTwo(fd)) < 0) {
+            failToStart(reportFd, Step::Redirect);
+        }
+    }
+    for (int target = 0; target < 3; ++target) {
+        const int fd = fds.at(static_cast<std::size_t>(target));
+        const bool done =
+            fd < 0 ? close(target) == 0 || errno == EBADF : dup2(fd, target) == target;
+        if (!done) {
+            failToStart(reportFd, Step::Redirect);
+        }
+    }
+    closeFrom3(reportFd);
+    if (!filter.load()) {
+        failToStart(reportFd, Step::Filter);
+    }
+    if (launch.program == programCommand()) {
+        alarm(timeLimitSeconds);  // a helper, such as localedef, has CTest's limit alone
+    }
+    if (!envp.empty()) {
+        environ = envp.data();  // what execvp passes on
+    }
+    execvp(argv[0], argv.data());
+    failToStart(reportFd, Step::Exec);
+}
+
+// What the child said on the report pipe: why it could not become the program, or nothing.
+std::string whyNotStarted(int reportFd, const std::string& program) {
+    StartFailure failure{};
+    ssize_t reported = 0;
+    while ((reported = read(reportFd, &failure, sizeof failure)) < 0 && errno == EINTR) {
+    }
+    if (reported != sizeof failure) {
+        return "";
+    }
+    return std::string(nameOf(failure.step)) + " failed for " + program + ": " +
+           std::strerror(failure.error);
+}
+
+}  // namespace
+
+std::string statusOf(const Outcome& outcome) {
+    if (!outcome.notStarted.empty()) {
+        return "not started: " + outcome.notStarted;
+    }
+    if (WIFEXITED(outcome.status)) {
+        return "exited with " + std::to_string(WEXITSTATUS(outcome.status));
+    }
+    if (WIFSIGNALED(outcome.status)) {
+        return "killed by " + signalName(WTERMSIG(outcome.status));
+    }
+    return "stopped, with wait status " + std::to_string(outcome.status);
+}
+
+Outcome run(const Launch& launch) {
+    Outcome outcome;
+    if (launch.fault && !whySeccompRefused().empty()) {
+        outcome.unavailable = "no fault can be injected: " + whySeccompRefused();
+        return outcome;
+    }
+    Terminal terminal = launch.out == Stdout::Terminal ? openTerminal() : Terminal{};
+    if (launch.out == Stdout::Terminal && terminal.device.get() < 0) {
+        outcome.unavailable =
+            "no pseudo-terminal could be opened: "s + std::strerror(terminal.error);
+        return outcome;
+    }
+    std::vector<std::string> argStrings = launch.program;
+    argStrings.insert(argStrings.end(), launch.args.begin(), launch.args.end());
+    std::vector<char*> argv = pointersTo(argStrings);
+    std::optional<std::vector<std::string>> envStrings = environmentOf(launch, outcome.unavailable);
+    if (!outcome.unavailable.empty()) {
+        return outcome;
+    }
+    std::vector<char*> envp = envStrings ? pointersTo(*envStrings) : std::vector<char*>{};
+
+    const bool nullInput = !launch.closeStdin && !launch.input;
+    const File input(nullInput ? std::fopen("/dev/null", "r") : nullptr);
+    std::array<Descriptor, 2> inputEnds = launch.input ? openPipe() : std::array<Descriptor, 2>{};
+    const File outFile(launch.out == Stdout::DevFull ? std::fopen("/dev/full", "w")
+                                                     : std::tmpfile());
+    const File errFile(std::tmpfile());
+    const bool piped = launch.out == Stdout::Pipe || launch.out == Stdout::BrokenPipe;
+    std::array<Descriptor, 2> pipeEnds = piped ? openPipe() : std::array<Descriptor, 2>{};
+    const FaultFilter filter(launch.fault);
+    std::array<Descriptor, 2> report = openPipe();
+    if (!outFile || !errFile || (nullInput && !input) || (launch.input && inputEnds[1].get() < 0) ||
+        report[1].get() < 0 || (piped && pipeEnds[1].get() < 0)) {
+        ADD_FAILURE() << "cannot set up the program's files: " << std::strerror(errno);
+        return outcome;
+    }
+    // What the program is given to read: small enough for the pipe to hold it all at once. The
+    // writing end stays open until the program has ended, so that reading it to the end would
+    // never end.
+    if (launch.input && write(inputEnds[1].get(), launch.input->data(), launch.input->size()) !=
+                            static_cast<ssize_t>(launch.input->size())) {
+        ADD_FAILURE() << "cannot give the program its input: " << std::strerror(errno);
+        return outcome;
+    }
+    if (launch.out == Stdout::BrokenPipe) {
+        pipeEnds[0].reset();  // nobody will ever read
+    }
+    int stdoutFd = fileno(outFile.get());
+    if (piped) {
+        stdoutFd = pipeEnds[1].get();
+    } else if (launch.out == Stdout::Closed) {
+        stdoutFd = -1;
+    } else if (launch.out == Stdout::Terminal) {
+        stdoutFd = terminal.device.get();
+    }
+    int stdinFd = input ? fileno(input.get()) : -1;
+    if (launch.input) {
+        stdinFd = inputEnds[0].get();
+    }
+
+    const pid_t pid = fork();
+    if (pid == 0) {
+        startProgram(launch, report[1].get(), {stdinFd, stdoutFd, fileno(errFile.get())}, filter,
+                     argv, envp);
+    }
+
+    // Only the child writes to the pipes and the terminal: reading them ends when it does, and
+    // reading them while it runs keeps a long line from filling them. The report pipe ends at
+    // exec, with nothing on it if all went well.
+    report[1].reset();
+    pipeEnds[1].reset();
+    terminal.device.reset();
+    outcome.notStarted = whyNotStarted(report[0].get(), argStrings[0]);
+    if (launch.out == Stdout::Pipe) {
+        outcome.out = drain(pipeEnds[0].get());
+    }
+    if (launch.out == Stdout::Terminal) {
+        outcome.out = drain(terminal.screen.get());  // then, with no writer left, EIO
+    }
+    if (pid < 0 || !waitFor(pid, outcome.status)) {
+        ADD_FAILURE() << "could not run " << argStrings[0] << ": " << std::strerror(errno);
+        return {};
+    }
+    if (launch.input) {
+        inputEnds[1].reset();
+        outcome.unread = drain(inputEnds[0].get());
+    }
+    if (launch.out == Stdout::File) {
+        outcome.out = contents(outFile.get());
+    }
+    outcome.err = contents(errFile.get());
+    return outcome;
+}

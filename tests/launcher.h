@@ -1,0 +1,65 @@
+// Starts the built classes, or a helper tool, as a shell would, and gives back what it wrote and
+// how it ended. Whatever the test runner's own state, a started program gets:
+// - descriptors 0, 1 and 2 only: standard output as the launch asks (a file, a pipe, a terminal,
+//   /dev/full, closed), standard input /dev/null, closed or a pipe that stays open;
+// - no signal blocked, each with its default action (SIGPIPE ignored if asked);
+// - for the program under test, not a helper, a time limit: SIGALRM ends it after 20 s;
+// - on Linux with libseccomp, a fault injected at its system calls on descriptor 1.
+// Where the system cannot give what a launch asks for (a terminal, a seccomp filter), nothing is
+// started and the outcome says why.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <vector>
+
+// The command that starts the program under test: through the emulator when it is built for
+// another machine.
+const std::vector<std::string>& programCommand();
+
+// What the program's standard output is connected to.
+enum class Stdout : std::uint8_t { File, Pipe, DevFull, Closed, BrokenPipe, Terminal };
+
+// A system call on the program's standard output that is made to fail, with an errno. Only
+// writes of `bytes` bytes fail, or, with allBut, all writes but those (every write when 0).
+struct Fault {
+    enum class Call : std::uint8_t { Write, Close };
+    Call call;
+    int error;
+    std::size_t bytes = 0;
+    bool allBut = false;
+};
+
+struct Launch {
+    std::vector<std::string> program = programCommand();  // or a helper, found on PATH
+    std::vector<std::string> args{};                      // after the program's name
+    std::optional<std::vector<std::string>> env{};        // when set, the whole environment
+    bool closeStdin = false;                              // otherwise it reads from /dev/null,
+    std::optional<std::string> input{};                   // or from a pipe that holds this
+    Stdout out = Stdout::File;
+    bool ignoreSigpipe = false;  // as some job runners leave it; otherwise the default action
+    std::optional<Fault> fault{};
+    bool watched = false;  // with the stdout watch preloaded (see stdout_watch.cpp)
+};
+
+struct Outcome {
+    std::string out;          // what reached a file, a pipe or a terminal
+    std::string err;          // what reached standard error
+    std::string unread;       // what the program left of its input
+    int status = 0;           // as waitpid reports it
+    std::string notStarted;   // what kept the child from becoming the program, if anything did
+    std::string unavailable;  // what the system could not give for the launch, if anything
+};
+
+Outcome run(const Launch& launch);
+
+// How the run ended, in words: "exited with 0", "killed by SIGPIPE", or why it never started.
+std::string statusOf(const Outcome& outcome);
+
+// Why the program cannot be watched in this build (a build decides it), or null if it can.
+const char* whyNoWatch();
+
+// Text as a terminal window shows it: each newline arrives as a carriage return and a newline.
+std::string onScreen(const std::string& text);
