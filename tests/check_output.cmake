@@ -1,10 +1,11 @@
 # Runs COMMAND, the built classes (through the emulator when it is built for another machine), and
 # checks that it writes exactly the bytes of the file EXPECTED, each line end written as CRLF when
-# CRLF is true, that it writes nothing on standard error, and that it exits with status 0:
-#   cmake -D COMMAND=LIST -D EXPECTED=FILE -D CRLF=BOOL -P check_output.cmake
+# CRLF is true, that it writes nothing on standard error, and that it exits with status 0. What it
+# writes is kept in NAME.stdout and NAME.stderr, in the working directory:
+#   cmake -D COMMAND=LIST -D EXPECTED=FILE -D CRLF=BOOL -D NAME=NAME -P check_output.cmake
 # The bytes are compared in hexadecimal: execute_process and file(READ) would drop the CR of a CRLF.
 
-execute_process(COMMAND ${COMMAND} OUTPUT_FILE classes.stdout ERROR_FILE classes.stderr
+execute_process(COMMAND ${COMMAND} OUTPUT_FILE ${NAME}.stdout ERROR_FILE ${NAME}.stderr
     RESULT_VARIABLE status)
 
 # The bytes of a file, as a list of two hex digits each.
@@ -38,8 +39,8 @@ read_bytes("${EXPECTED}" expected)
 if(CRLF)
     list(TRANSFORM expected REPLACE "^0a$" "0d;0a")
 endif()
-read_bytes(classes.stdout out)
-read_bytes(classes.stderr err)
+read_bytes(${NAME}.stdout out)
+read_bytes(${NAME}.stderr err)
 
 set(failed FALSE)
 if(NOT out STREQUAL expected)
