@@ -20,15 +20,27 @@ namespace {
 
 using namespace std::string_literals;
 
-// Sets stdout's error flag with a write that fails: stdout is reopened, for reading only, on the
-// system's null device, which every system has and nobody has to clean up, and written to. For a
-// child process only, as stdout is gone after. False if the flag could not be set so.
-bool setStdoutErrorFlag() {
 #ifdef _WIN32
-    const char* const nullDevice = "NUL";
+const char* const nullDevice = "NUL";
 #else
-    const char* const nullDevice = "/dev/null";
+const char* const nullDevice = "/dev/null";
 #endif
+
+// For a death test's child: stdout reopened on the system's null device, which every system has
+// and nobody has to clean up, so that the test runner's own standard output (full, closed, with
+// its error flag set) changes nothing. Ends the child, saying why, if it cannot be.
+void giveStdoutItsOwnDevice() {
+    // NOLINTNEXTLINE(cppcoreguidelines-owning-memory): stdout is the library's, not an owner
+    if (std::freopen(nullDevice, "w", stdout) == nullptr) {
+        std::cerr << "cannot reopen stdout on " << nullDevice << ": " << std::strerror(errno);
+        std::exit(2);
+    }
+}
+
+// Sets stdout's error flag with a write that fails: stdout is reopened on the null device for
+// reading only, and written to. For a child process only, as stdout is gone after. False if the
+// flag could not be set so.
+bool setStdoutErrorFlag() {
     // NOLINTNEXTLINE(cppcoreguidelines-owning-memory): stdout is the library's, not an owner
     return std::freopen(nullDevice, "r", stdout) != nullptr && std::fputc('x', stdout) == EOF &&
            std::ferror(stdout) != 0;
@@ -44,6 +56,7 @@ bool setStdoutErrorFlag() {
 [[noreturn]] void runMainAndCheckItsOutput() {
     const std::string& expected = expectedOutput();
     const std::string title = expectedTitle();
+    giveStdoutItsOwnDevice();
     TestBuf<char> out;
     std::cout.rdbuf(&out);
     const int status = runMain();
@@ -100,6 +113,7 @@ TEST(MainDeathTest, ReportsALostLineInOnePiece) {
                 out.writesFail = out.syncsFail = c.streamFails;
                 out.error = c.error;
                 std::cout.rdbuf(&out);
+                giveStdoutItsOwnDevice();
                 if (!c.streamFails && !setStdoutErrorFlag()) {
                     std::cerr << "cannot set stdout's error flag here";
                     std::exit(2);
@@ -143,6 +157,7 @@ TEST(MainDeathTest, FlushesWhatTheStreamsStillHoldBeforeClosing) {
                 TestBuf<char> out;
                 TestBuf<wchar_t> wideOut;
                 out.syncsFail = wideOut.syncsFail = c.full;
+                giveStdoutItsOwnDevice();
                 if (c.wide) {
                     std::wcout.rdbuf(&wideOut);
                     std::wcout << L"held line\n";
