@@ -12,6 +12,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
+#include <ostream>
 #include <string>
 #include <system_error>
 #include <vector>
@@ -207,6 +208,8 @@ struct WriteError {
     // report may rightly give none.
     bool reasonMayBeUnknown = false;
 };
+
+void PrintTo(const WriteError& c, std::ostream* os) { *os << c.name; }
 
 class ReportsAFailedWrite : public ::testing::TestWithParam<WriteError> {
 protected:
