@@ -88,10 +88,11 @@ TEST(Program, WritesTheSameTwoLinesToATerminal) {
     }
 }
 
-// A German locale, which writes 3,14 where the classic one writes 3.14: the system's own, or, where
-// it has none, one made by localedef from the system's locale sources (on Debian, the package
-// locales) in a directory of the test's own, which LOCPATH points to. whyNone() says why there is
-// none, if there is none; failure(), if a helper did not end as a tool does.
+// A German locale, which writes a decimal comma where the classic one writes a point: the
+// system's own, or, where it has none, one made by localedef from the system's locale sources (on
+// Debian, the package locales) in a directory of the test's own, which LOCPATH points to.
+// whyNone() says why there is none, if there is none; failure(), if a helper did not end as a
+// tool does.
 class GermanLocale {
 public:
     GermanLocale() {
