@@ -267,9 +267,10 @@ public:
         }
     }
 
-    std::string path;
+    [[nodiscard]] const std::string& get() const { return path; }
 
 private:
+    std::string path;
     std::string dir;
 };
 #endif
@@ -280,12 +281,12 @@ std::optional<std::vector<std::string>> environmentOf(const Launch& launch, std:
 #ifdef CLASSES_WATCH
     if (launch.watched) {
         static const WatchPath watch;
-        if (watch.path.empty()) {
+        if (watch.get().empty()) {
             whyNot = "cannot give LD_PRELOAD a path to the watch without blanks or colons: " +
                      std::string(CLASSES_WATCH);
         }
         std::vector<std::string> env = launch.env.value_or(std::vector<std::string>{});
-        env.emplace_back("LD_PRELOAD=" + watch.path);
+        env.emplace_back("LD_PRELOAD=" + watch.get());
         return env;
     }
 #endif
@@ -481,96 +482,141 @@ std::string statusOf(const Outcome& outcome) {
     return "stopped, with wait status " + std::to_string(outcome.status);
 }
 
+namespace {
+
+// What the program's descriptors 0, 1 and 2 are made from, and where the test reads back what it
+// wrote and what it left unread. The test's copies of the writing ends are closed once the child
+// has them, so that reading ends when the program does.
+struct Streams {
+    File input;                           // /dev/null, unless it is closed or given
+    std::array<Descriptor, 2> inputEnds;  // the pipe that holds the input given
+    File outFile;                         // a file, or /dev/full
+    std::array<Descriptor, 2> outEnds;    // the pipe standard output writes into
+    Terminal terminal;
+    File errFile;
+};
+
+// Opens all that the launch asks for, and gives the pipe its input. False, with the test failed,
+// if something could not be.
+bool openStreams(const Launch& launch, Streams& streams) {
+    const bool nullInput = !launch.closeStdin && !launch.input;
+    const bool piped = launch.out == Stdout::Pipe || launch.out == Stdout::BrokenPipe;
+    if (nullInput) {
+        streams.input = File(std::fopen("/dev/null", "r"));
+    }
+    if (launch.input) {
+        streams.inputEnds = openPipe();
+    }
+    streams.outFile =
+        File(launch.out == Stdout::DevFull ? std::fopen("/dev/full", "w") : std::tmpfile());
+    if (piped) {
+        streams.outEnds = openPipe();
+    }
+    streams.errFile = File(std::tmpfile());
+    if (!streams.outFile || !streams.errFile || (nullInput && !streams.input) ||
+        (launch.input && streams.inputEnds[1].get() < 0) ||
+        (piped && streams.outEnds[1].get() < 0)) {
+        ADD_FAILURE() << "cannot set up the program's files: " << std::strerror(errno);
+        return false;
+    }
+    // Small enough for the pipe to hold it all at once. The writing end stays open until the
+    // program has ended, so that a program that reads its input to the end would never end.
+    if (launch.input && write(streams.inputEnds[1].get(), launch.input->data(),
+                              launch.input->size()) != static_cast<ssize_t>(launch.input->size())) {
+        ADD_FAILURE() << "cannot give the program its input: " << std::strerror(errno);
+        return false;
+    }
+    if (launch.out == Stdout::BrokenPipe) {
+        streams.outEnds[0].reset();  // nobody will ever read
+    }
+    return true;
+}
+
+// The program's descriptors 0, 1 and 2, as the child is to give them; -1 for closed.
+std::array<int, 3> descriptorsOf(const Launch& launch, const Streams& streams) {
+    int in = streams.input ? fileno(streams.input.get()) : -1;
+    if (launch.input) {
+        in = streams.inputEnds[0].get();
+    }
+    int out = fileno(streams.outFile.get());
+    if (launch.out == Stdout::Pipe || launch.out == Stdout::BrokenPipe) {
+        out = streams.outEnds[1].get();
+    } else if (launch.out == Stdout::Closed) {
+        out = -1;
+    } else if (launch.out == Stdout::Terminal) {
+        out = streams.terminal.device.get();
+    }
+    return {in, out, fileno(streams.errFile.get())};
+}
+
+// What the program wrote to a pipe or a terminal, read while it runs, so that a long line cannot
+// fill them and stop it.
+std::string readWhileRunning(const Launch& launch, Streams& streams) {
+    streams.outEnds[1].reset();
+    streams.terminal.device.reset();
+    if (launch.out == Stdout::Pipe) {
+        return drain(streams.outEnds[0].get());
+    }
+    if (launch.out == Stdout::Terminal) {
+        return drain(streams.terminal.screen.get());  // then, with no writer left, EIO
+    }
+    return "";
+}
+
+// Why the system cannot give the launch what it asks for, or "".
+std::string whyUnavailable(const Launch& launch, const Terminal& terminal) {
+    if (launch.fault && !whySeccompRefused().empty()) {
+        return "no fault can be injected: " + whySeccompRefused();
+    }
+    if (launch.out == Stdout::Terminal && terminal.device.get() < 0) {
+        return "no pseudo-terminal could be opened: "s + std::strerror(terminal.error);
+    }
+    return "";
+}
+
+}  // namespace
+
 Outcome run(const Launch& launch) {
     Outcome outcome;
-    if (launch.fault && !whySeccompRefused().empty()) {
-        outcome.unavailable = "no fault can be injected: " + whySeccompRefused();
-        return outcome;
+    Streams streams;
+    if (launch.out == Stdout::Terminal) {
+        streams.terminal = openTerminal();
     }
-    Terminal terminal = launch.out == Stdout::Terminal ? openTerminal() : Terminal{};
-    if (launch.out == Stdout::Terminal && terminal.device.get() < 0) {
-        outcome.unavailable =
-            "no pseudo-terminal could be opened: "s + std::strerror(terminal.error);
+    outcome.unavailable = whyUnavailable(launch, streams.terminal);
+    std::optional<std::vector<std::string>> envStrings = environmentOf(launch, outcome.unavailable);
+    if (!outcome.unavailable.empty() || !openStreams(launch, streams)) {
         return outcome;
     }
     std::vector<std::string> argStrings = launch.program;
     argStrings.insert(argStrings.end(), launch.args.begin(), launch.args.end());
     std::vector<char*> argv = pointersTo(argStrings);
-    std::optional<std::vector<std::string>> envStrings = environmentOf(launch, outcome.unavailable);
-    if (!outcome.unavailable.empty()) {
-        return outcome;
-    }
     std::vector<char*> envp = envStrings ? pointersTo(*envStrings) : std::vector<char*>{};
-
-    const bool nullInput = !launch.closeStdin && !launch.input;
-    const File input(nullInput ? std::fopen("/dev/null", "r") : nullptr);
-    std::array<Descriptor, 2> inputEnds = launch.input ? openPipe() : std::array<Descriptor, 2>{};
-    const File outFile(launch.out == Stdout::DevFull ? std::fopen("/dev/full", "w")
-                                                     : std::tmpfile());
-    const File errFile(std::tmpfile());
-    const bool piped = launch.out == Stdout::Pipe || launch.out == Stdout::BrokenPipe;
-    std::array<Descriptor, 2> pipeEnds = piped ? openPipe() : std::array<Descriptor, 2>{};
     const FaultFilter filter(launch.fault);
     std::array<Descriptor, 2> report = openPipe();
-    if (!outFile || !errFile || (nullInput && !input) || (launch.input && inputEnds[1].get() < 0) ||
-        report[1].get() < 0 || (piped && pipeEnds[1].get() < 0)) {
-        ADD_FAILURE() << "cannot set up the program's files: " << std::strerror(errno);
+    if (report[1].get() < 0) {
+        ADD_FAILURE() << "cannot make a pipe: " << std::strerror(errno);
         return outcome;
-    }
-    // What the program is given to read: small enough for the pipe to hold it all at once. The
-    // writing end stays open until the program has ended, so that reading it to the end would
-    // never end.
-    if (launch.input && write(inputEnds[1].get(), launch.input->data(), launch.input->size()) !=
-                            static_cast<ssize_t>(launch.input->size())) {
-        ADD_FAILURE() << "cannot give the program its input: " << std::strerror(errno);
-        return outcome;
-    }
-    if (launch.out == Stdout::BrokenPipe) {
-        pipeEnds[0].reset();  // nobody will ever read
-    }
-    int stdoutFd = fileno(outFile.get());
-    if (piped) {
-        stdoutFd = pipeEnds[1].get();
-    } else if (launch.out == Stdout::Closed) {
-        stdoutFd = -1;
-    } else if (launch.out == Stdout::Terminal) {
-        stdoutFd = terminal.device.get();
-    }
-    int stdinFd = input ? fileno(input.get()) : -1;
-    if (launch.input) {
-        stdinFd = inputEnds[0].get();
     }
 
     const pid_t pid = fork();
     if (pid == 0) {
-        startProgram(launch, report[1].get(), {stdinFd, stdoutFd, fileno(errFile.get())}, filter,
-                     argv, envp);
+        startProgram(launch, report[1].get(), descriptorsOf(launch, streams), filter, argv, envp);
     }
-
-    // Only the child writes to the pipes and the terminal: reading them ends when it does, and
-    // reading them while it runs keeps a long line from filling them. The report pipe ends at
-    // exec, with nothing on it if all went well.
+    // The report pipe ends at exec, with nothing on it if all went well.
     report[1].reset();
-    pipeEnds[1].reset();
-    terminal.device.reset();
     outcome.notStarted = whyNotStarted(report[0].get(), argStrings[0]);
-    if (launch.out == Stdout::Pipe) {
-        outcome.out = drain(pipeEnds[0].get());
-    }
-    if (launch.out == Stdout::Terminal) {
-        outcome.out = drain(terminal.screen.get());  // then, with no writer left, EIO
-    }
+    outcome.out = readWhileRunning(launch, streams);
     if (pid < 0 || !waitFor(pid, outcome.status)) {
         ADD_FAILURE() << "could not run " << argStrings[0] << ": " << std::strerror(errno);
         return {};
     }
     if (launch.input) {
-        inputEnds[1].reset();
-        outcome.unread = drain(inputEnds[0].get());
+        streams.inputEnds[1].reset();
+        outcome.unread = drain(streams.inputEnds[0].get());
     }
     if (launch.out == Stdout::File) {
-        outcome.out = contents(outFile.get());
+        outcome.out = contents(streams.outFile.get());
     }
-    outcome.err = contents(errFile.get());
+    outcome.err = contents(streams.errFile.get());
     return outcome;
 }
