@@ -275,7 +275,6 @@ constexpr int unknownError = 524;
 #endif
 
 std::vector<WriteError> writeErrors() {
-    using Call = Fault::Call;
     return {
         {"FullDevice", {.out = Stdout::DevFull}, ENOSPC, Kept::Unseen},
         {"ClosedDescriptor", {.out = Stdout::Closed}, EBADF, Kept::Unseen},
@@ -284,26 +283,30 @@ std::vector<WriteError> writeErrors() {
          EPIPE,
          Kept::Unseen},
 #ifdef CLASSES_FAULTS
-        {"WriteFailsWithEio", {.fault = Fault{Call::Write, EIO}}, EIO, Kept::Nothing},
+        {"WriteFailsWithEio", {.fault = Fault{Fault::Call::Write, EIO}}, EIO, Kept::Nothing},
         {"WriteFailsWithAnUnknownErrno",
-         {.fault = Fault{Call::Write, unknownError}},
+         {.fault = Fault{Fault::Call::Write, unknownError}},
          unknownError,
          Kept::Nothing,
          true},
         {"WriteFailsWithTheLongestText",
-         {.fault = Fault{Call::Write, errnoOfLongestText()}},
+         {.fault = Fault{Fault::Call::Write, errnoOfLongestText()}},
          errnoOfLongestText(),
          Kept::Nothing},
-        {"CloseFailsWithEio", {.fault = Fault{Call::Close, EIO}}, EIO, Kept::Everything},
+        {"CloseFailsWithEio", {.fault = Fault{Fault::Call::Close, EIO}}, EIO, Kept::Everything},
         // Disk quotas and network filesystems report a write they could not make at its close.
-        {"CloseFailsWithEdquot", {.fault = Fault{Call::Close, EDQUOT}}, EDQUOT, Kept::Everything},
+        {"CloseFailsWithEdquot",
+         {.fault = Fault{Fault::Call::Close, EDQUOT}},
+         EDQUOT,
+         Kept::Everything},
         // On a terminal the C library writes each line as it ends, so every write but the
         // title's fails. How the loss shows depends on the standard library: libstdc++ mostly
         // writes a line's end with putc, which reports the failure, errno and all; libc++, and
         // GCC 11's <ostream>, hand it to fwrite, whose line-buffered flush that fails still
         // reports success, so only the C stream's error flag tells, with no reason.
         {"LineLostOnATerminal",
-         {.out = Stdout::Terminal, .fault = Fault{Call::Write, EIO, expectedTitle().size(), true}},
+         {.out = Stdout::Terminal,
+          .fault = Fault{Fault::Call::Write, EIO, expectedTitle().size(), true}},
          EIO,
          Kept::Title,
          false,
