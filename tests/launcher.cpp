@@ -467,23 +467,6 @@ std::string whyNotStarted(int reportFd, const std::string& program) {
            std::strerror(failure.error);
 }
 
-}  // namespace
-
-std::string statusOf(const Outcome& outcome) {
-    if (!outcome.notStarted.empty()) {
-        return "not started: " + outcome.notStarted;
-    }
-    if (WIFEXITED(outcome.status)) {
-        return "exited with " + std::to_string(WEXITSTATUS(outcome.status));
-    }
-    if (WIFSIGNALED(outcome.status)) {
-        return "killed by " + signalName(WTERMSIG(outcome.status));
-    }
-    return "stopped, with wait status " + std::to_string(outcome.status);
-}
-
-namespace {
-
 // What the program's descriptors 0, 1 and 2 are made from, and where the test reads back what it
 // wrote and what it left unread. The test's copies of the writing ends are closed once the child
 // has them, so that reading ends when the program does.
@@ -619,4 +602,17 @@ Outcome run(const Launch& launch) {
     }
     outcome.err = contents(streams.errFile.get());
     return outcome;
+}
+
+std::string statusOf(const Outcome& outcome) {
+    if (!outcome.notStarted.empty()) {
+        return "not started: " + outcome.notStarted;
+    }
+    if (WIFEXITED(outcome.status)) {
+        return "exited with " + std::to_string(WEXITSTATUS(outcome.status));
+    }
+    if (WIFSIGNALED(outcome.status)) {
+        return "killed by " + signalName(WTERMSIG(outcome.status));
+    }
+    return "stopped, with wait status " + std::to_string(outcome.status);
 }
