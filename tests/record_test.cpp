@@ -60,6 +60,17 @@ static_assert(!Detected<const Foo, PrintMe>::value,
               "printMe is not const, the exercise's own choice (see README), so a const Foo "
               "cannot call it");
 static_assert(!Detected<Foo, Inum>::value, "inum is private: only Foo's own functions reach it");
+// The number's width is the record's, not only the constructor's: the type of the private member
+// itself, which an explicit instantiation may name, as access is not checked in its arguments.
+struct InumOfFoo {};
+template <typename Tag, auto Member>
+struct Exposed {
+    friend constexpr auto memberOf(Tag /*tag*/) { return Member; }
+};
+constexpr auto memberOf(InumOfFoo /*tag*/);
+template struct Exposed<InumOfFoo, &Foo::inum>;
+static_assert(std::is_same_v<decltype(memberOf(InumOfFoo{})), std::int32_t Foo::*>,
+              "Foo's member inum is std::int32_t, 32 bits wide on every compiler");
 static_assert(!Detected<Foo, Sname>::value, "sname is private: only Foo's own functions reach it");
 static_assert(!Detected<Foo, Dsize>::value, "dsize is private: only Foo's own functions reach it");
 
