@@ -12,9 +12,9 @@
 #include <string>
 #include <vector>
 
-#include "output_check.h"
-#include "program_source.h"
-#include "test_buf.h"
+#include "support/output_check.h"
+#include "support/program_source.h"
+#include "support/test_buf.h"
 
 namespace {
 

@@ -17,8 +17,8 @@
 #include <system_error>
 #include <vector>
 
-#include "launcher.h"
-#include "output_check.h"
+#include "support/launcher.h"
+#include "support/output_check.h"
 
 namespace {
 

@@ -16,8 +16,8 @@
 #include <utility>
 #include <vector>
 
-#include "program_source.h"
-#include "test_buf.h"
+#include "support/program_source.h"
+#include "support/test_buf.h"
 
 namespace {
 

@@ -13,7 +13,7 @@
 #pragma GCC diagnostic ignored "-Wmissing-declarations"
 #endif
 #define main classes_main
-#include "../main.cpp"  // NOLINT(bugprone-suspicious-include): the point of this file
+#include "../../main.cpp"  // NOLINT(bugprone-suspicious-include): the point of this file
 #undef main
 #ifdef __GNUC__
 #pragma GCC diagnostic pop
