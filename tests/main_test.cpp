@@ -1,14 +1,17 @@
-// main, run in the test's own process: what it writes and when it flushes, checked against
-// tests/expected_output.txt, and how it closes standard output and reports what was lost. Nothing
-// here depends on what the program's records are; record_test.cpp holds what the exercise fixes
-// about them.
+// main, run in the test's own process: what it writes and when it flushes, and how it closes
+// standard output and reports what was lost. Nothing here depends on what the program's records
+// are; record_test.cpp holds what the exercise fixes about them. The suite whose name has Output
+// in it compares what main writes with tests/expected_output.txt: CTest runs it once classes_output
+// has found that the built program writes what the file holds (tests/CMakeLists.txt).
 #include <gtest/gtest.h>
 
 #include <cerrno>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <fstream>
 #include <iostream>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -26,24 +29,14 @@ const char* const nullDevice = "NUL";
 const char* const nullDevice = "/dev/null";
 #endif
 
-// For a death test's child: stdout reopened on the system's null device, which every system has
-// and nobody has to clean up, so that the test runner's own standard output (full, closed, with
-// its error flag set) changes nothing. Ends the child, saying why, if it cannot be.
-void giveStdoutItsOwnDevice() {
-    // NOLINTNEXTLINE(cppcoreguidelines-owning-memory): stdout is the library's, not an owner
-    if (std::freopen(nullDevice, "w", stdout) == nullptr) {
-        std::cerr << "cannot reopen stdout on " << nullDevice << ": " << std::strerror(errno);
+// For a death test's child: reopens a C stream on a file, ending the child, saying why, if it
+// cannot be.
+void reopen(const char* path, const char* mode, std::FILE* stream) {
+    // NOLINTNEXTLINE(cppcoreguidelines-owning-memory): the stream is the library's, not an owner
+    if (std::freopen(path, mode, stream) == nullptr) {
+        std::cerr << "cannot reopen a standard stream on " << path << ": " << std::strerror(errno);
         std::exit(2);
     }
-}
-
-// Sets stdout's error flag with a write that fails: stdout is reopened on the null device for
-// reading only, and written to. For a child process only, as stdout is gone after. False if the
-// flag could not be set so.
-bool setStdoutErrorFlag() {
-    // NOLINTNEXTLINE(cppcoreguidelines-owning-memory): stdout is the library's, not an owner
-    return std::freopen(nullDevice, "r", stdout) != nullptr && std::fputc('x', stdout) == EOF &&
-           std::ferror(stdout) != 0;
 }
 
 // main closes the process's standard output when all is written, so these run main in a child
@@ -51,52 +44,120 @@ bool setStdoutErrorFlag() {
 // child writes on standard error what it saw, then ends with main's status; anything main itself
 // wrote there would show up in the comparison too.
 
-// In a death test's child: runs main with std::cout's output recorded, says on standard error
-// what main did not do as it should, and ends with main's status.
+// A death test child's standard streams, whatever the test runner's are (full, closed, a
+// terminal): std::cout and std::wcout write into out and wideOut, std::cin reads from in, which
+// holds nothing, and C's stdin and stdout are on the null device, or stdout on the file named.
+struct ChildStreams {
+    TestBuf<char> out;
+    TestBuf<wchar_t> wideOut;
+    TestBuf<char> in;
+
+    explicit ChildStreams(const char* stdoutPath = nullDevice) {
+        reopen(nullDevice, "r", stdin);
+        reopen(stdoutPath, "w", stdout);
+        std::cout.rdbuf(&out);
+        std::wcout.rdbuf(&wideOut);
+        std::cin.rdbuf(&in);
+    }
+};
+
+// What a file holds, all of it.
+std::string contentsOf(const char* path) {
+    std::ifstream file(path, std::ios::binary);
+    std::ostringstream text;
+    text << file.rdbuf();
+    return text.str();
+}
+
+// In a death test's child: runs main, says on standard error what main did not do as it should,
+// and ends with main's status. C's stdout is kept in a file, to see what went around std::cout.
 [[noreturn]] void runMainAndCheckItsOutput() {
     const std::string& expected = expectedOutput();
     const std::string title = expectedTitle();
-    giveStdoutItsOwnDevice();
-    TestBuf<char> out;
-    std::cout.rdbuf(&out);
+    const char* const aroundCout = "main_test_c_stdout.txt";
+    ChildStreams streams(aroundCout);
     const int status = runMain();
     // Copies: were std::cout still writing to out, each write to std::cerr, which is tied to
     // std::cout, would flush it and add to what is being read.
-    const std::string written = out.written;
-    const std::vector<std::string> syncs = out.syncs;
-    const ::testing::AssertionResult same =
-        isTheExpectedOutput("what main wrote", "expected", written, expected);
-    if (!same) {
-        std::cerr << same.message();
+    const std::string written = streams.out.written;
+    const std::vector<std::string> syncs = streams.out.syncs;
+    const std::string stdoutWritten = contentsOf(aroundCout);
+    if (streams.in.wasRead) {
+        std::cerr << "main read from std::cin: the program is to read nothing, so that every run "
+                     "writes the same.";
+    } else if (written != expected && !stdoutWritten.empty()) {
+        std::cerr << "main wrote " << shown(stdoutWritten)
+                  << " around std::cout, through C's stdout (printf, puts or the like): the "
+                     "program, printMe too, writes with std::cout alone.";
+    } else if (written != expected) {
+        std::cerr << "While main ran, std::cout was given\n  " << shown(written)
+                  << "\nand not, as tests/expected_output.txt holds,\n  " << shown(expected);
     } else if (syncs.empty() || syncs.back() != written) {
         std::cerr << "main did not flush std::cout after its last write: closeStandardOutput() "
                      "must come after all that writes";
     } else if (syncs.front().size() <= title.size()) {
-        std::cerr << "std::cout was flushed with only \"" << syncs.front()
-                  << "\" written: the title is not to be flushed on its own, but with the line "
-                     "that follows it";
+        std::cerr << "std::cout was flushed with only " << shown(syncs.front())
+                  << " written: the title is not to be flushed on its own (no std::endl or "
+                     "std::flush after it, but '\\n'), but with the line that follows it. The "
+                     "output itself is right: tests/expected_output.txt needs no change.";
     }
     std::exit(status);
 }
 
 // The title is not flushed on its own: the first flush comes once a line follows it, and the
 // close flushes what was written last.
-TEST(MainDeathTest, WritesTheExpectedOutputAndFlushesItAfterTheTitle) {
+TEST(MainOutputDeathTest, WritesTheExpectedOutputAndFlushesItAfterTheTitle) {
     EXPECT_EXIT(runMainAndCheckItsOutput(), ::testing::ExitedWithCode(0),
                 ::testing::Matcher<const std::string&>(""));
 }
 
+// Sets stdout's error flag with a write that fails: stdout is reopened on the null device for
+// reading only, and written to. For a child process only, as stdout is gone after. False if the
+// flag could not be set so.
+bool setStdoutErrorFlag() {
+    reopen(nullDevice, "r", stdout);
+    return std::fputc('x', stdout) == EOF && std::ferror(stdout) != 0;
+}
+
+// A line lost, for ReportsALostLineInOnePiece.
+struct LostLine {
+    const char* what;
+    bool streamFails;  // std::cout is told of the failure; else only the C stream's flag
+    int error;         // errno as the failed write leaves it
+    std::string report;
+};
+
+// In a death test's child: runs main with the line lost so, and ends with main's status, having
+// written on standard error each piece that main wrote there, in brackets.
+[[noreturn]] void runMainLosing(const LostLine& lost) {
+    ChildStreams streams;
+    streams.out.writesFail = streams.out.syncsFail = lost.streamFails;
+    streams.out.error = lost.error;
+    if (!lost.streamFails && !setStdoutErrorFlag()) {
+        std::cerr << "cannot set stdout's error flag here";
+        std::exit(2);
+    }
+    errno = EDOM;  // left over from before: never the reason given
+    TestBuf<char> err;
+    std::streambuf* console = std::cerr.rdbuf(&err);
+    const int status = runMain();
+    std::cerr.rdbuf(console);
+    for (const std::string& piece : err.pieces) {
+        std::cerr << "[" << piece << "]";
+    }
+    if (status == EXIT_SUCCESS) {
+        std::cerr << " and main returned 0: it is to end with `return closeStandardOutput();`, so "
+                     "that its status says so";
+    }
+    std::exit(status);
+}
+
 // A lost line is reported whatever errno holds, and the report reaches standard error in one
-// piece, so that other processes writing there cannot split the line.
+// piece, so that other processes writing there cannot split the line. The first case that fails
+// says why.
 TEST(MainDeathTest, ReportsALostLineInOnePiece) {
-    struct Case {
-        const char* what;
-        bool streamFails;  // std::cout is told of the failure; else only the C stream's flag
-        int error;         // errno as the failed write leaves it
-        std::string report;
-    };
     const int longest = errnoOfLongestText();
-    const std::vector<Case> cases = {
+    const std::vector<LostLine> cases = {
         {"std::cout fails, errno unset", true, 0, "classes: write error\n"},
         {"std::cout fails with ENOSPC", true, ENOSPC,
          "classes: write error: "s + std::strerror(ENOSPC) + "\n"},
@@ -105,77 +166,60 @@ TEST(MainDeathTest, ReportsALostLineInOnePiece) {
         // errno need not be the failed write's by then, so it is not given as the reason.
         {"only the C stream's error flag is set", false, 0, "classes: write error\n"},
     };
-    for (const Case& c : cases) {
+    for (const LostLine& c : cases) {
         SCOPED_TRACE(c.what);
-        EXPECT_EXIT(
-            {
-                TestBuf<char> out;
-                out.writesFail = out.syncsFail = c.streamFails;
-                out.error = c.error;
-                std::cout.rdbuf(&out);
-                giveStdoutItsOwnDevice();
-                if (!c.streamFails && !setStdoutErrorFlag()) {
-                    std::cerr << "cannot set stdout's error flag here";
-                    std::exit(2);
-                }
-                errno = EDOM;  // left over from before: never the reason given
-                TestBuf<char> err;
-                std::streambuf* console = std::cerr.rdbuf(&err);
-                const int status = runMain();
-                std::cerr.rdbuf(console);
-                for (const std::string& piece : err.pieces) {
-                    std::cerr << "[" << piece << "]";
-                }
-                std::exit(status);
-            },
-            ::testing::ExitedWithCode(EXIT_FAILURE),
-            ::testing::Matcher<const std::string&>("[" + c.report + "]"));
+        ASSERT_EXIT(runMainLosing(c), ::testing::ExitedWithCode(EXIT_FAILURE),
+                    ::testing::Matcher<const std::string&>("[" + c.report + "]"));
     }
+}
+
+// A line that a stream still holds as main's closing runs, for
+// FlushesWhatTheStreamsStillHoldBeforeClosing.
+struct HeldLine {
+    const char* what;
+    bool wide;  // the output is held by std::wcout; else by std::cout
+    bool full;  // the flush fails, as on a full disk
+    int status;
+    std::string seen;  // the report, if any, then what was flushed
+};
+
+// In a death test's child: closes standard output with the line held so, and ends with the
+// close's status, having written on standard error what was flushed, in brackets.
+[[noreturn]] void closeHolding(const HeldLine& held) {
+    ChildStreams streams;
+    streams.out.syncsFail = streams.wideOut.syncsFail = held.full;
+    if (held.wide) {
+        std::wcout << L"held line\n";
+    } else {
+        std::cout << "held line\n";
+    }
+    const int status = closeStandardOutput();
+    // The line is ASCII, so each wide character narrows to the same character.
+    const TestBuf<char>& out = streams.out;
+    const TestBuf<wchar_t>& wideOut = streams.wideOut;
+    std::string flushed = out.syncs.empty() ? "" : out.syncs.back();
+    const std::wstring wide = wideOut.syncs.empty() ? L"" : wideOut.syncs.back();
+    for (const wchar_t ch : wide) {
+        flushed += static_cast<char>(ch);
+    }
+    std::cerr << "[" << flushed << "]";
+    std::exit(status);
 }
 
 // What std::cout or std::wcout still holds when main's closing runs is flushed first, or its loss
 // reported: the closing does not depend on the caller's last flush.
 TEST(MainDeathTest, FlushesWhatTheStreamsStillHoldBeforeClosing) {
-    struct Case {
-        const char* what;
-        bool wide;  // the output is held by std::wcout; else by std::cout
-        bool full;  // the flush fails, as on a full disk
-        int status;
-        std::string seen;  // the report, if any, then what was flushed
-    };
     const std::string noSpace = "classes: write error: "s + std::strerror(ENOSPC) + "\n";
-    const std::vector<Case> cases = {
+    const std::vector<HeldLine> cases = {
         {"std::cout's flush succeeds", false, false, EXIT_SUCCESS, "[held line\n]"},
         {"std::cout's flush fails", false, true, EXIT_FAILURE, noSpace + "[]"},
         {"std::wcout's flush succeeds", true, false, EXIT_SUCCESS, "[held line\n]"},
         {"std::wcout's flush fails", true, true, EXIT_FAILURE, noSpace + "[]"},
     };
-    for (const Case& c : cases) {
+    for (const HeldLine& c : cases) {
         SCOPED_TRACE(c.what);
-        EXPECT_EXIT(
-            {
-                TestBuf<char> out;
-                TestBuf<wchar_t> wideOut;
-                out.syncsFail = wideOut.syncsFail = c.full;
-                giveStdoutItsOwnDevice();
-                if (c.wide) {
-                    std::wcout.rdbuf(&wideOut);
-                    std::wcout << L"held line\n";
-                } else {
-                    std::cout.rdbuf(&out);
-                    std::cout << "held line\n";
-                }
-                const int status = closeStandardOutput();
-                // The line is ASCII, so each wide character narrows to the same character.
-                std::string flushed = out.syncs.empty() ? "" : out.syncs.back();
-                const std::wstring wide = wideOut.syncs.empty() ? L"" : wideOut.syncs.back();
-                for (const wchar_t ch : wide) {
-                    flushed += static_cast<char>(ch);
-                }
-                std::cerr << "[" << flushed << "]";
-                std::exit(status);
-            },
-            ::testing::ExitedWithCode(c.status), ::testing::Matcher<const std::string&>(c.seen));
+        EXPECT_EXIT(closeHolding(c), ::testing::ExitedWithCode(c.status),
+                    ::testing::Matcher<const std::string&>(c.seen));
     }
 }
 

@@ -1,12 +1,15 @@
 // Runs the built classes executable as a user or a script does (launcher.h) and checks the exact
-// bytes it writes and the status it ends with, whatever its standard output is.
+// bytes it writes and the status it ends with, whatever its standard output is. The tests whose
+// suite's name has Output in it compare what it writes with tests/expected_output.txt: CTest runs
+// them once classes_output has found that it writes what the file holds, to a file, so what they
+// find is their case's own (tests/CMakeLists.txt).
 #include <gtest/gtest.h>
 
 #include <signal.h>  // NOLINT(modernize-deprecated-headers): POSIX's sigprocmask and the like
 #include <stdlib.h>  // NOLINT(modernize-deprecated-headers): POSIX's mkdtemp
-#include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdint>
 #include <cstdlib>
@@ -47,16 +50,44 @@ bool unavailable(const Outcome& outcome) {
     return true;
 }
 
-// It writes the expected output and exits 0, and writes nothing on standard error.
-void expectTheExpectedRun(const Outcome& outcome, const std::string& out) {
-    EXPECT_EQ(statusOf(outcome), "exited with 0");
-    EXPECT_PRED_FORMAT2(isTheExpectedOutput, outcome.out, out);
-    EXPECT_EQ(outcome.err, "");
+// It writes what tests/expected_output.txt holds, as it does to a file, nothing on standard error,
+// and exits 0. The rule broken, if it does not, is `rule`.
+void expectTheExpectedRun(const Outcome& outcome, const std::string& rule) {
+    EXPECT_EQ(statusOf(outcome), "exited with 0") << rule;
+    EXPECT_PRED_FORMAT2(isTheExpected, outcome.out, expectedOutput()) << rule;
+    EXPECT_EQ(outcome.err, "") << rule;
+}
+
+// The report of a failed write with the reason of error, or with none for 0.
+std::string reportOf(int error) {
+    return "classes: write error"s + (error != 0 ? ": "s + std::strerror(error) : "") + "\n";
+}
+
+// Its output was lost, and it said so on standard error with one of the reports given, the first
+// the one with the reason, and in its status.
+void expectReported(const Outcome& outcome, const std::vector<std::string>& reports) {
+    if (statusOf(outcome) == "exited with 0") {
+        ADD_FAILURE() << "Its output was lost, yet it exited with 0"
+                      << (outcome.err.empty() ? " and said nothing" : "")
+                      << ": main is to end with `return closeStandardOutput();`, which reports "
+                         "the loss and returns 1.";
+        return;
+    }
+    EXPECT_EQ(statusOf(outcome), "exited with 1");
+    if (std::find(reports.begin(), reports.end(), outcome.err) == reports.end()) {
+        ADD_FAILURE() << "It wrote on standard error " << shown(outcome.err) << ", not "
+                      << shown(reports.front())
+                      << (outcome.err == reportOf(0)
+                              ? ". With no reason, the failure was C's stdout's alone, as when "
+                                "the lost line went around std::cout (printf, puts): the program "
+                                "writes with std::cout."
+                              : ".");
+    }
 }
 
 // However it is started, it writes the same two lines and exits 0, reading nothing and taking
 // nothing from the environment: not its locale, not even one that does not exist.
-TEST(Program, WritesTheSameTwoLinesHoweverStarted) {
+TEST(ProgramOutput, IsTheSameHoweverStarted) {
     struct Case {
         const char* what;
         Launch launch;
@@ -73,18 +104,27 @@ TEST(Program, WritesTheSameTwoLinesHoweverStarted) {
     };
     for (Case& c : cases) {
         SCOPED_TRACE(c.what);
-        const Outcome outcome = run(c.launch);
-        expectTheExpectedRun(outcome, expectedOutput());
-        if (c.launch.input) {
-            EXPECT_EQ(outcome.unread, *c.launch.input) << "the program read its input";
-        }
+        expectTheExpectedRun(run(c.launch),
+                             "The program writes the same however it is started: it takes "
+                             "nothing from its arguments, input or environment.");
     }
 }
 
-TEST(Program, WritesTheSameTwoLinesToATerminal) {
-    const Outcome outcome = run({.out = Stdout::Terminal});
+// It leaves its input unread: it reads nothing, so that every run writes the same.
+TEST(Program, ReadsNothing) {
+    const std::string input = "42\ninput\n";
+    const Outcome outcome = run({.input = input});
+    EXPECT_EQ(outcome.unread, input)
+        << "The program read its standard input: it is to read nothing (no std::cin), so that "
+           "every run writes the same.";
+}
+
+// On a terminal, it writes what it writes to a file, each line end reaching the screen as CR LF.
+TEST(ProgramOutput, IsTheSameOnATerminal) {
+    Outcome outcome = run({.out = Stdout::Terminal});
     if (!unavailable(outcome)) {
-        expectTheExpectedRun(outcome, onScreen(expectedOutput()));
+        outcome.out = fromScreen(outcome.out);
+        expectTheExpectedRun(outcome, "On a terminal the program writes what it writes to a file.");
     }
 }
 
@@ -110,7 +150,7 @@ public:
         const Outcome localedef = run({.program = {"localedef", "--no-archive", "-i", "de_DE", "-f",
                                                    "UTF-8", made + "/de_DE.UTF-8"}});
         env.push_back("LOCPATH=" + made);
-        if (WIFSIGNALED(localedef.status)) {
+        if (statusOf(localedef).starts_with("killed")) {
             helperFailed = "localedef was " + statusOf(localedef);
         } else if (!writesDecimalComma(env)) {
             whyNot =
@@ -149,42 +189,54 @@ private:
 
 // A German locale in the environment changes nothing: the program writes with the classic one,
 // and reports a failed write as it does in any other.
-TEST(Program, WritesAndReportsAsEverywhereInAGermanLocale) {
+TEST(ProgramOutput, IsTheSameAndReportedAsEverywhereInAGermanLocale) {
     const GermanLocale german;
     ASSERT_EQ(german.failure(), "");
     if (!german.whyNone().empty()) {
         skipOutsideCi("no German locale: " + german.whyNone());
         return;
     }
-    expectTheExpectedRun(run({.env = german.environment()}), expectedOutput());
+    const std::string rule = "The program writes with the classic locale, whatever the user's.";
+    expectTheExpectedRun(run({.env = german.environment()}), rule);
     if (access("/dev/full", W_OK) == 0) {
-        const Outcome full = run({.env = german.environment(), .out = Stdout::DevFull});
-        EXPECT_EQ(statusOf(full), "exited with 1");
-        EXPECT_EQ(full.err, "classes: write error: "s + std::strerror(ENOSPC) + "\n");
+        expectReported(run({.env = german.environment(), .out = Stdout::DevFull}),
+                       {reportOf(ENOSPC)});
     }
 }
 
 // Once standard output is closed, nothing writes to or flushes its C stream, not even the
 // standard library's flush at exit: the watch would say so on standard error.
-TEST(Program, LeavesStandardOutputAloneOnceClosed) {
+TEST(ProgramOutput, IsLeftAloneOnceClosed) {
     if (whyNoWatch() != nullptr) {
         GTEST_SKIP() << "cannot watch the program here: " << whyNoWatch();
     }
     const Outcome outcome = run({.watched = true});
     if (!unavailable(outcome)) {
-        expectTheExpectedRun(outcome, expectedOutput());
+        expectTheExpectedRun(outcome,
+                             "Nothing writes once closeStandardOutput() has closed standard "
+                             "output: it is the last thing main does, after every object that "
+                             "writes has gone.");
     }
 }
 
 #ifdef CLASSES_FAULTS
 // What it writes to a file it writes as a whole: the title is never written on its own, as it
 // would be if standard output wrote each line as it ends, so a write of its size fails here.
-TEST(Program, NeverWritesTheTitleOnItsOwnToAFile) {
-    const Fault titleAlone{Fault::Call::Write, EIO, expectedTitle().size()};
-    const Outcome outcome = run({.fault = titleAlone});
-    if (!unavailable(outcome)) {
-        expectTheExpectedRun(outcome, expectedOutput());
+TEST(ProgramOutput, NeverHasTheTitleWrittenOnItsOwnToAFile) {
+    const std::size_t title = expectedTitle().size();
+    const Outcome outcome = run({.fault = Fault{Fault::Call::Write, EIO, title}});
+    if (unavailable(outcome)) {
+        return;
     }
+    if (outcome.err == reportOf(EIO)) {
+        ADD_FAILURE() << "The title was written on its own, in a write of its " << title
+                      << " bytes, which this test makes fail: it is not to be flushed on its own "
+                         "(no std::endl or std::flush after it, but '\\n'), so that both lines go "
+                         "out in one write. The output itself is right: tests/expected_output.txt "
+                         "needs no change.";
+        return;
+    }
+    expectTheExpectedRun(outcome, "The program writes its output to a file in one piece.");
 }
 #endif
 
@@ -215,7 +267,7 @@ void PrintTo(const WriteError& c, std::ostream* os) { *os << c.name; }
 class ReportsAFailedWrite : public ::testing::TestWithParam<WriteError> {
 protected:
     // It is reported on standard error, once and in one line, with the reason of error (none for
-    // 0), and in the exit status.
+    // 0, or glibc's text without memory), and in the exit status.
     static void expectReport(const Launch& launch, int error) {
         const WriteError& c = GetParam();
         if (c.launch.out == Stdout::DevFull && access("/dev/full", W_OK) != 0) {
@@ -230,25 +282,30 @@ protected:
         if (unavailable(outcome)) {
             return;
         }
-        const std::string report =
-            "classes: write error"s + (error != 0 ? ": "s + std::strerror(error) : "") + "\n";
-        EXPECT_EQ(statusOf(outcome), "exited with 1");
-        if (!c.reasonMayBeUnknown || outcome.err != "classes: write error\n") {
-            EXPECT_EQ(outcome.err, report);
+        // Also right: no reason where the loss may be on the C stream's flag alone; where the
+        // reason's text needs memory and there is none, the text that glibc before 2.32 gives.
+        std::vector<std::string> reports = {reportOf(error)};
+        if (c.reasonMayBeUnknown) {
+            reports.push_back(reportOf(0));
         }
-        const std::string screenTitle = onScreen(expectedTitle());
+        if (c.textNeedsMemory && error == 0) {
+            reports.emplace_back("classes: write error: Unknown error\n");
+        }
+        expectReported(outcome, reports);
+        const std::string out =
+            c.launch.out == Stdout::Terminal ? fromScreen(outcome.out) : outcome.out;
         switch (c.kept) {
             case Kept::Unseen:
                 break;
             case Kept::Nothing:
-                EXPECT_EQ(outcome.out, "");
+                EXPECT_EQ(out, "");
                 break;
             case Kept::Everything:
-                EXPECT_PRED_FORMAT2(isTheExpectedOutput, outcome.out, expectedOutput());
+                EXPECT_PRED_FORMAT2(isTheExpected, out, expectedOutput());
                 break;
             case Kept::Title:
-                EXPECT_EQ(outcome.out.substr(0, screenTitle.size()), screenTitle);
-                EXPECT_NE(outcome.out, onScreen(expectedOutput()));
+                EXPECT_EQ(out.substr(0, expectedTitle().size()), expectedTitle());
+                EXPECT_NE(out, expectedOutput());
                 break;
         }
     }
@@ -315,8 +372,26 @@ std::vector<WriteError> writeErrors() {
     };
 }
 
-INSTANTIATE_TEST_SUITE_P(Program, ReportsAFailedWrite, ::testing::ValuesIn(writeErrors()),
-                         [](const auto& c) { return std::string(c.param.name); });
+// The cases in which the output, or its title, still arrives need the output to be right; the
+// others hold whatever the program writes.
+std::vector<WriteError> writeErrorsKeeping(bool output) {
+    std::vector<WriteError> chosen;
+    for (const WriteError& c : writeErrors()) {
+        if ((c.kept == Kept::Everything || c.kept == Kept::Title) == output) {
+            chosen.push_back(c);
+        }
+    }
+    return chosen;
+}
+
+std::string nameOf(const ::testing::TestParamInfo<WriteError>& info) { return info.param.name; }
+
+INSTANTIATE_TEST_SUITE_P(Program, ReportsAFailedWrite,
+                         ::testing::ValuesIn(writeErrorsKeeping(false)), nameOf);
+#ifdef CLASSES_FAULTS  // the only cases that keep any output
+INSTANTIATE_TEST_SUITE_P(ProgramOutput, ReportsAFailedWrite,
+                         ::testing::ValuesIn(writeErrorsKeeping(true)), nameOf);
+#endif
 
 // The test runner's way with SIGPIPE, for a case's length: blocked, ignored, or left as it is.
 class RunnerSigpipe {

@@ -16,8 +16,13 @@
 #include <utility>
 #include <vector>
 
+#include "support/output_check.h"
 #include "support/program_source.h"
 #include "support/test_buf.h"
+
+// Foo as the exercise names it, a class at global scope. Put in a namespace of your own, it needs a
+// using-declaration after it, such as `using shapes::Foo;`, for the tests to find it.
+using Record = Foo;  // Foo at global scope, or, in a namespace, `using thatnamespace::Foo;` after it
 
 namespace {
 
@@ -62,6 +67,8 @@ static_assert(!Detected<const Foo, PrintMe>::value,
 static_assert(!Detected<Foo, Inum>::value, "inum is private: only Foo's own functions reach it");
 // The number's width is the record's, not only the constructor's: the type of the private member
 // itself, which an explicit instantiation may name, as access is not checked in its arguments.
+// This holds a type that the exercise fixes; it is no way to test a class of your own, which is
+// tested through what it does, as the tests below test Foo.
 struct InumOfFoo {};
 template <typename Tag, auto Member>
 struct Exposed {
@@ -88,11 +95,32 @@ protected:
         return out.written;
     }
 
-    // NOLINTBEGIN(cppcoreguidelines-non-private-member-variables-in-classes): the tests' own
-    TestBuf<char> out;
-    std::streambuf* saved = nullptr;
-    // NOLINTEND(cppcoreguidelines-non-private-member-variables-in-classes)
+    TestBuf<char> out;  // NOLINT(cppcoreguidelines-non-private-member-variables-in-classes)
+    std::streambuf* saved = nullptr;  // NOLINT(cppcoreguidelines-non-private-member-variables-in-classes)
 };
+
+// What a test says when printMe wrote nothing where the tests read it.
+const char* const nothingThroughCout =
+    "printMe wrote nothing through std::cout, which the tests read: it is to write its line with "
+    "std::cout <<, not with printf, puts or another stream.";
+
+// For ASSERT_PRED_FORMAT2: printMe wrote `written`, where the exercise's line is `line`.
+::testing::AssertionResult isTheExercisesLine(const char* /*writtenText*/,
+                                              const char* /*lineText*/, const std::string& written,
+                                              const std::string& line) {
+    if (written == line) {
+        return ::testing::AssertionSuccess();
+    }
+    if (written.empty()) {
+        return ::testing::AssertionFailure() << nothingThroughCout;
+    }
+    return ::testing::AssertionFailure()
+           << "printMe wrote\n  " << shown(written) << "\nwhere the exercise's line is\n  "
+           << shown(line)
+           << "\nThe line's format is the exercise's, to the byte: \"Foo: inum = \", the number, "
+              "\", sname =\" with no blank after the =, the name, \", dsize=\" with none around "
+              "it, the size as printf's %g writes it, and a line end.";
+}
 
 constexpr double inf = std::numeric_limits<double>::infinity();
 constexpr std::int32_t int32Min = std::numeric_limits<std::int32_t>::min();
@@ -137,16 +165,21 @@ TEST_F(FooTest, PrintsOneLineForEachKindOfValue) {
         {1, "n", -inf, "Foo: inum = 1, sname =n, dsize=-inf\n"},
         {1, "n", std::numeric_limits<double>::quiet_NaN(), "Foo: inum = 1, sname =n, dsize=nan\n"},
     };
-    for (const Case& c : cases) {
-        SCOPED_TRACE(c.line.substr(0, 80));
-        EXPECT_EQ(lineOf(c.i, c.s, c.d), c.line);
+    for (const Case& c : cases) {  // the first line that is not the exercise's says why
+        ASSERT_PRED_FORMAT2(isTheExercisesLine, lineOf(c.i, c.s, c.d), c.line);
     }
 }
 
 // The size is written as printf's %g writes it, over the whole range of doubles: every power of
 // ten, values just either side of where the notation and the rounding change, and random bit
-// patterns (subnormals, infinities and NaNs among them).
+// patterns (subnormals, infinities and NaNs among them). The rest of the line is as printMe writes
+// it for a size of 0: the line's format is the test above's to hold.
 TEST_F(FooTest, PrintsTheSizeAsPrintfG) {
+    const std::string zero = lineOf(0, "", 0.0);
+    ASSERT_NE(zero, "") << nothingThroughCout;
+    const std::size_t at = zero.rfind('0');
+    ASSERT_NE(at, std::string::npos) << "printMe wrote no 0 for a size of 0: " << shown(zero);
+
     std::vector<double> values;
     for (int e = -325; e <= 309; ++e) {
         const double p = std::pow(10.0, e);
@@ -168,9 +201,11 @@ TEST_F(FooTest, PrintsTheSizeAsPrintfG) {
         std::array<char, 64> number{};
         // NOLINTNEXTLINE(cppcoreguidelines-pro-type-vararg): printf is the reference
         std::snprintf(number.data(), number.size(), "%g", d);
-        const std::string expected =
-            std::string("Foo: inum = 0, sname =, dsize=") + number.data() + "\n";
-        ASSERT_EQ(lineOf(0, "", d), expected) << "bits of the value: " << std::hexfloat << d;
+        const std::string expected = zero.substr(0, at) + number.data() + zero.substr(at + 1);
+        ASSERT_EQ(lineOf(0, "", d), expected)
+            << "The size is written as the stream writes a double by default, which is printf's "
+               "%g: its format is left as it is. The value's bits: "
+            << std::hexfloat << d;
     }
 }
 
@@ -182,15 +217,21 @@ TEST_F(FooTest, KeepsItsOwnCopyOfTheName) {
     name[0] = 'J';
     name += " world";
     record.printMe();
-    EXPECT_EQ(out.written, "Foo: inum = 5, sname =hello, dsize=2.5\n");
+    const std::string printed = out.written;
+    ASSERT_NE(printed, "") << nothingThroughCout;
+    EXPECT_EQ(printed, lineOf(5, "hello", 2.5))
+        << "The record keeps a copy of the name it is given: a change to the caller's string "
+           "afterwards is not its.";
 }
 
 TEST_F(FooTest, FlushesAfterEveryLine) {
     Foo record(-1, "again", 0.5);
     record.printMe();
+    const std::string line = out.written;
+    ASSERT_NE(line, "") << nothingThroughCout;
     record.printMe();
-    const std::string line = "Foo: inum = -1, sname =again, dsize=0.5\n";
-    EXPECT_EQ(out.syncs, (std::vector<std::string>{line, line + line}));
+    EXPECT_EQ(out.syncs, (std::vector<std::string>{line, line + line}))
+        << "printMe flushes std::cout after each line it writes ('\\n', then std::flush).";
 }
 
 }  // namespace

@@ -1,12 +1,18 @@
-# Runs COMMAND, the built classes (through the emulator when it is built for another machine), and
-# checks that it writes exactly the bytes of the file EXPECTED, each line end written as CRLF when
-# CRLF is true, that it writes nothing on standard error, and that it exits with status 0. What it
-# writes is kept in NAME.stdout and NAME.stderr, in the working directory:
+# Runs COMMAND, the built classes (through the emulator when it is built for another machine), with
+# nothing to read, and checks that it writes exactly the bytes of the file EXPECTED, each line end
+# written as CRLF when CRLF is true, that it writes nothing on standard error, and that it exits
+# with status 0. Where its output is not the file's, it shows how, line by line. What it writes is
+# kept in NAME.stdout and NAME.stderr, in the working directory:
 #   cmake -D COMMAND=LIST -D EXPECTED=FILE -D CRLF=BOOL -D NAME=NAME -P check_output.cmake
 # The bytes are compared in hexadecimal: execute_process and file(READ) would drop the CR of a CRLF.
 
-execute_process(COMMAND ${COMMAND} OUTPUT_FILE ${NAME}.stdout ERROR_FILE ${NAME}.stderr
-    RESULT_VARIABLE status)
+# Runs the program, its output in RUN.stdout and RUN.stderr, and sets status to how it ended.
+function(run_program run)
+    file(WRITE ${run}.stdin "")
+    execute_process(COMMAND ${COMMAND} INPUT_FILE ${run}.stdin OUTPUT_FILE ${run}.stdout
+        ERROR_FILE ${run}.stderr RESULT_VARIABLE result)
+    set(status "${result}" PARENT_SCOPE)
+endfunction()
 
 # The bytes of a file, as a list of two hex digits each.
 function(read_bytes file var)
@@ -15,49 +21,119 @@ function(read_bytes file var)
     set(${var} "${bytes}" PARENT_SCOPE)
 endfunction()
 
-# Prints the bytes as text, one line to a line, with each CR and LF shown as \r and \n and any other
-# byte outside printable ASCII as \xHH.
-function(show bytes)
+# The bytes as text, a line to each line: each as a string literal would write it, with \r, \n,
+# \", \\ and \xHH for any other byte outside printable ASCII, and shortened to fit a screen's line.
+function(lines_of bytes var)
     set(text "")
+    set(line "")
     foreach(byte IN LISTS bytes)
         math(EXPR code "0x${byte}")
-        if(byte STREQUAL "0d")
-            string(APPEND text "\\r")
-        elseif(byte STREQUAL "0a")
-            string(APPEND text "\\n\n")
+        if(byte STREQUAL "0a")
+            string(APPEND line "\\n")
+        elseif(byte STREQUAL "0d")
+            string(APPEND line "\\r")
+        elseif(byte STREQUAL "22" OR byte STREQUAL "5c")
+            string(ASCII ${code} char)
+            string(APPEND line "\\${char}")
         elseif(code LESS 32 OR code GREATER 126)
-            string(APPEND text "\\x${byte}")
+            string(APPEND line "\\x${byte}")
         else()
             string(ASCII ${code} char)
-            string(APPEND text "${char}")
+            string(APPEND line "${char}")
+        endif()
+        if(byte STREQUAL "0a")
+            shortened("${line}" line)
+            string(APPEND text "\"${line}\"\n")
+            set(line "")
         endif()
     endforeach()
-    message("${text}")
+    if(NOT line STREQUAL "")
+        shortened("${line}" line)
+        string(APPEND text "\"${line}\"  (no line end)\n")
+    endif()
+    set(${var} "${text}" PARENT_SCOPE)
+endfunction()
+
+function(shortened line var)
+    string(LENGTH "${line}" length)
+    if(length GREATER 90)
+        string(SUBSTRING "${line}" 0 60 head)
+        math(EXPR tail_start "${length} - 20")
+        string(SUBSTRING "${line}" ${tail_start} 20 tail)
+        math(EXPR left_out "${length} - 80")
+        set(line "${head}... (${left_out} more) ...${tail}")
+    endif()
+    set(${var} "${line}" PARENT_SCOPE)
+endfunction()
+
+# Takes the first line off the text in the variable REST, into the variable LINE ("" when none).
+macro(take_line rest line)
+    string(FIND "${${rest}}" "\n" end)
+    if(end EQUAL -1)
+        set(${line} "")
+    else()
+        string(SUBSTRING "${${rest}}" 0 ${end} ${line})
+        math(EXPR end "${end} + 1")
+        string(SUBSTRING "${${rest}}" ${end} -1 ${rest})
+    endif()
+endmacro()
+
+# Prints the two texts side by side, line by line: a line that both have once, and each of a pair
+# that differ, marked with the label of the text it comes from.
+function(show_difference a a_label b b_label)
+    lines_of("${a}" a_rest)
+    lines_of("${b}" b_rest)
+    set(shown "")
+    while(NOT (a_rest STREQUAL "" AND b_rest STREQUAL ""))
+        take_line(a_rest a_line)
+        take_line(b_rest b_line)
+        if(a_line STREQUAL b_line)
+            string(APPEND shown "              ${a_line}\n")
+        else()
+            if(NOT a_line STREQUAL "")
+                string(APPEND shown "  ${a_label} ${a_line}\n")
+            endif()
+            if(NOT b_line STREQUAL "")
+                string(APPEND shown "  ${b_label} ${b_line}\n")
+            endif()
+        endif()
+    endwhile()
+    message("${shown}")
 endfunction()
 
 read_bytes("${EXPECTED}" expected)
 if(CRLF)
     list(TRANSFORM expected REPLACE "^0a$" "0d;0a")
 endif()
+run_program(${NAME})
 read_bytes(${NAME}.stdout out)
 read_bytes(${NAME}.stderr err)
 
 set(failed FALSE)
 if(NOT out STREQUAL expected)
-    message("The program wrote on standard output:")
-    show("${out}")
-    message("and not, as ${EXPECTED} says:")
-    show("${expected}")
-    message("If you changed what the program writes on purpose, make ${EXPECTED} say the same.")
     set(failed TRUE)
+    run_program(${NAME}.again)
+    read_bytes(${NAME}.again.stdout again)
+    if(NOT again STREQUAL out)
+        message("The program wrote something else when it ran again, so no file can say what it "
+            "writes. It is to write the same on every run: it reads nothing (no input, arguments "
+            "or environment), and prints no variable that was never given a value.")
+        show_difference("${out}" "first run: " "${again}" "second run:")
+    else()
+        message("The program did not write what ${EXPECTED} holds. Line by line:")
+        show_difference("${out}" "it wrote:  " "${expected}" "the file:  ")
+        message("If you changed what the program writes on purpose, make ${EXPECTED} say the "
+            "same: the tests read it as it is when they run.")
+    endif()
 endif()
 if(NOT err STREQUAL "")
-    message("The program wrote on standard error:")
-    show("${err}")
+    message("The program wrote on standard error, where it is to write nothing:")
+    lines_of("${err}" err_lines)
+    message("${err_lines}")
     set(failed TRUE)
 endif()
 if(NOT status STREQUAL "0")
-    message("The program ended with ${status}, not with status 0")
+    message("The program ended with ${status}, not with status 0.")
     set(failed TRUE)
 endif()
 if(failed)

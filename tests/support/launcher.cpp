@@ -1,5 +1,7 @@
 // How launcher.h starts a program: fork, then, in the child, its descriptors, its signal state,
 // its fault and its time limit, then exec; a pipe that exec closes tells the test if a step failed.
+// The tests install no signal handler, so no call here is interrupted by one (EINTR): none is
+// retried.
 #include "launcher.h"
 
 #include <gtest/gtest.h>
@@ -47,15 +49,14 @@ const char* whyNoWatch() {
 #endif
 }
 
-std::string onScreen(const std::string& text) {
-    std::string shown;
-    for (const char ch : text) {
-        if (ch == '\n') {
-            shown += '\r';
+std::string fromScreen(const std::string& screen) {
+    std::string text;
+    for (std::size_t i = 0; i < screen.size(); ++i) {
+        if (screen.compare(i, 2, "\r\n") != 0) {
+            text += screen[i];
         }
-        shown += ch;
     }
-    return shown;
+    return text;
 }
 
 namespace {
@@ -125,13 +126,13 @@ std::string contents(std::FILE* file) {
 }
 
 // All that can be read from fd until its writers are gone (a pipe's end of file, or a terminal's
-// EIO), through any signal that interrupts a read.
+// EIO).
 std::string drain(int fd) {
     std::string text;
     std::array<char, 4096> chunk{};
     ssize_t n = 0;
-    while ((n = read(fd, chunk.data(), chunk.size())) > 0 || (n < 0 && errno == EINTR)) {
-        text.append(chunk.data(), static_cast<std::size_t>(std::max<ssize_t>(n, 0)));
+    while ((n = read(fd, chunk.data(), chunk.size())) > 0) {
+        text.append(chunk.data(), static_cast<std::size_t>(n));
     }
     return text;
 }
@@ -147,12 +148,27 @@ std::vector<char*> pointersTo(std::vector<std::string>& strings) {
     return pointers;
 }
 
-// Waits for the child to end, through any signal that interrupts the wait.
-bool waitFor(pid_t pid, int& status) {
-    pid_t waited = -1;
-    while ((waited = waitpid(pid, &status, 0)) < 0 && errno == EINTR) {
+// Waits for the child to end.
+bool waitFor(pid_t pid, int& status) { return waitpid(pid, &status, 0) == pid; }
+
+// Where exec finds a program: its name as given if that has a slash, else the first executable of
+// that name on the test's own PATH, which the environment given to the program does not change.
+std::string pathOf(const std::string& program) {
+    const char* path = std::getenv("PATH");
+    if (program.find('/') != std::string::npos || path == nullptr) {
+        return program;
     }
-    return waited == pid;
+    const std::string directories = path;
+    for (std::size_t start = 0; start <= directories.size();) {
+        const std::size_t end = std::min(directories.find(':', start), directories.size());
+        const std::string directory = directories.substr(start, end - start);
+        const std::string candidate = (directory.empty() ? "." : directory) + "/" + program;
+        if (access(candidate.c_str(), X_OK) == 0) {
+            return candidate;
+        }
+        start = end + 1;
+    }
+    return program;  // found nowhere: exec fails, and says so
 }
 
 #ifdef CLASSES_FAULTS
@@ -168,26 +184,24 @@ public:
         }
         wanted = true;
         filter.reset(seccomp_init(SCMP_ACT_ALLOW));
-        std::vector<scmp_arg_cmp> match = {
-            {.arg = 0, .op = SCMP_CMP_EQ, .datum_a = 1, .datum_b = 0}};
-        if (fault->bytes != 0) {
-            match.push_back({.arg = 2,
-                             .op = fault->allBut ? SCMP_CMP_NE : SCMP_CMP_EQ,
-                             .datum_a = fault->bytes,
-                             .datum_b = 0});
-        }
+        const std::array<scmp_arg_cmp, 2> match = {{
+            {.arg = 0, .op = SCMP_CMP_EQ, .datum_a = 1, .datum_b = 0},
+            {.arg = 2,
+             .op = fault->allBut ? SCMP_CMP_NE : SCMP_CMP_EQ,
+             .datum_a = fault->bytes,
+             .datum_b = 0},
+        }};
+        const unsigned conditions = fault->bytes != 0 ? 2 : 1;  // the descriptor, and the size
         const auto action = SCMP_ACT_ERRNO(static_cast<std::uint32_t>(fault->error));
         const int call = fault->call == Fault::Call::Write ? SCMP_SYS(write) : SCMP_SYS(close);
         if (filter &&
-            seccomp_rule_add_array(filter.get(), action, call, static_cast<unsigned>(match.size()),
-                                   match.data()) != 0) {
+            seccomp_rule_add_array(filter.get(), action, call, conditions, match.data()) != 0) {
             filter.reset();
         }
     }
 
     // In the child: false if the filter could not be made or loaded. libseccomp builds the
-    // program as it loads it, so this allocates: safe after fork only because the test process
-    // has a single thread.
+    // program as it loads it, so this allocates after fork (see startProgram).
     [[nodiscard]] bool load() const {
         return !wanted || (filter && seccomp_load(filter.get()) == 0);
     }
@@ -360,18 +374,23 @@ struct StartFailure {
 constexpr unsigned timeLimitSeconds = 20;
 
 // Where no directory lists the open descriptors, they are closed up to this many at the most:
-// containers may set the limit to a million or more.
+// containers may set the limit to a million or more, and sysconf may know none.
 constexpr long mostDescriptorsClosed = 65536;
 
-// Closes every descriptor from 3 up but keep: those that /proc/self/fd (Linux) or /dev/fd (macOS,
-// the BSDs) lists, as Python's subprocess does; where neither can be read, every number up to the
-// limit on descriptors, or mostDescriptorsClosed.
+// The directory that lists this process's open descriptors, as Python's subprocess reads it, or
+// null where none is known to list them all (FreeBSD's /dev/fd, without fdescfs, lists 0 to 2).
+#if defined(__linux__)
+const char* const openDescriptors = "/proc/self/fd";
+#elif defined(__APPLE__)
+const char* const openDescriptors = "/dev/fd";
+#else
+const char* const openDescriptors = nullptr;
+#endif
+
+// Closes every descriptor from 3 up but keep: those that openDescriptors lists; where it cannot be
+// read, every number up to the limit on descriptors, or mostDescriptorsClosed.
 void closeFrom3(int keep) {
-    for (const char* listing : {"/proc/self/fd", "/dev/fd"}) {
-        DIR* dir = opendir(listing);
-        if (dir == nullptr) {
-            continue;
-        }
+    if (DIR* dir = openDescriptors != nullptr ? opendir(openDescriptors) : nullptr; dir != nullptr) {
         std::vector<int> open;
         for (const dirent* entry = readdir(dir); entry != nullptr; entry = readdir(dir)) {
             const int fd = std::atoi(&entry->d_name[0]);  // 0 for . and ..
@@ -385,7 +404,8 @@ void closeFrom3(int keep) {
         }
         return;
     }
-    const long openMax = std::min(sysconf(_SC_OPEN_MAX), mostDescriptorsClosed);
+    const long limit = sysconf(_SC_OPEN_MAX);
+    const long openMax = limit < 0 ? mostDescriptorsClosed : std::min(limit, mostDescriptorsClosed);
     for (long fd = 3; fd < openMax; ++fd) {
         if (fd != keep) {
             close(static_cast<int>(fd));
@@ -414,14 +434,16 @@ int aboveTwo(int fd) {
 }
 
 // In the child, between fork and exec: gives the program its descriptors 0, 1 and 2 from fds (-1
-// for closed) and no other, its signal state, its fault and its time limit, and becomes it, with
-// the environment envp, or with the tests' own if that is empty; or says on reportFd which step
-// failed. Each descriptor is first moved above 2: with descriptor 0 closed in the test runner,
-// say, a file of the test's may well be descriptor 0. The test process has a single thread, so
-// what this allocates (the list of descriptors, the filter) is safe to allocate after fork.
+// for closed) and no other, its signal state, its fault and its time limit, and becomes the
+// program at path, with the environment envp, or with the tests' own if that is empty; or says on
+// reportFd which step failed. Each descriptor is first moved above 2: with descriptor 0 closed in
+// the test runner, say, a file of the test's may well be descriptor 0. What this allocates (the
+// list of descriptors, the filter) it may: the tests start no thread that could hold a lock at
+// the fork, and the C library's fork, like a sanitizer's, which may run a thread of its own,
+// leaves the allocator usable in the child.
 [[noreturn]] void startProgram(const Launch& launch, int reportFd, std::array<int, 3> fds,
-                               const FaultFilter& filter, std::vector<char*>& argv,
-                               std::vector<char*>& envp) {
+                               const FaultFilter& filter, const std::string& path,
+                               std::vector<char*>& argv, std::vector<char*>& envp) {
     resetSignals(launch.ignoreSigpipe);
     reportFd = aboveTwo(reportFd);
     if (reportFd < 0) {
@@ -447,20 +469,14 @@ int aboveTwo(int fd) {
     if (launch.program == programCommand()) {
         alarm(timeLimitSeconds);  // a helper, such as localedef, has CTest's limit alone
     }
-    if (!envp.empty()) {
-        environ = envp.data();  // what execvp passes on
-    }
-    execvp(argv[0], argv.data());
+    execve(path.c_str(), argv.data(), envp.empty() ? environ : envp.data());
     failToStart(reportFd, Step::Exec);
 }
 
 // What the child said on the report pipe: why it could not become the program, or nothing.
 std::string whyNotStarted(int reportFd, const std::string& program) {
     StartFailure failure{};
-    ssize_t reported = 0;
-    while ((reported = read(reportFd, &failure, sizeof failure)) < 0 && errno == EINTR) {
-    }
-    if (reported != sizeof failure) {
+    if (read(reportFd, &failure, sizeof failure) != sizeof failure) {
         return "";
     }
     return std::string(nameOf(failure.step)) + " failed for " + program + ": " +
@@ -581,16 +597,22 @@ Outcome run(const Launch& launch) {
         return outcome;
     }
 
+    const std::string path = pathOf(argStrings[0]);
     const pid_t pid = fork();
+    if (pid < 0) {
+        ADD_FAILURE() << "cannot start " << path << ": fork failed: " << std::strerror(errno);
+        return outcome;
+    }
     if (pid == 0) {
-        startProgram(launch, report[1].get(), descriptorsOf(launch, streams), filter, argv, envp);
+        startProgram(launch, report[1].get(), descriptorsOf(launch, streams), filter, path, argv,
+                     envp);
     }
     // The report pipe ends at exec, with nothing on it if all went well.
     report[1].reset();
-    outcome.notStarted = whyNotStarted(report[0].get(), argStrings[0]);
+    outcome.notStarted = whyNotStarted(report[0].get(), path);
     outcome.out = readWhileRunning(launch, streams);
-    if (pid < 0 || !waitFor(pid, outcome.status)) {
-        ADD_FAILURE() << "could not run " << argStrings[0] << ": " << std::strerror(errno);
+    if (!waitFor(pid, outcome.status)) {
+        ADD_FAILURE() << "cannot wait for " << path << ": " << std::strerror(errno);
         return {};
     }
     if (launch.input) {
@@ -608,11 +630,13 @@ std::string statusOf(const Outcome& outcome) {
     if (!outcome.notStarted.empty()) {
         return "not started: " + outcome.notStarted;
     }
-    if (WIFEXITED(outcome.status)) {
-        return "exited with " + std::to_string(WEXITSTATUS(outcome.status));
+    // Not const: macOS and the BSDs define these macros through the status's address.
+    int status = outcome.status;
+    if (WIFEXITED(status)) {
+        return "exited with " + std::to_string(WEXITSTATUS(status));
     }
-    if (WIFSIGNALED(outcome.status)) {
-        return "killed by " + signalName(WTERMSIG(outcome.status));
+    if (WIFSIGNALED(status)) {
+        return "killed by " + signalName(WTERMSIG(status));
     }
-    return "stopped, with wait status " + std::to_string(outcome.status);
+    return "stopped, with wait status " + std::to_string(status);
 }

@@ -33,7 +33,7 @@ struct Fault {
 };
 
 struct Launch {
-    std::vector<std::string> program = programCommand();  // or a helper, found on PATH
+    std::vector<std::string> program = programCommand();  // or a helper, on the test's PATH
     std::vector<std::string> args{};                      // after the program's name
     std::optional<std::vector<std::string>> env{};        // when set, the whole environment
     bool closeStdin = false;                              // otherwise it reads from /dev/null,
@@ -61,5 +61,6 @@ std::string statusOf(const Outcome& outcome);
 // Why the program cannot be watched in this build (a build decides it), or null if it can.
 const char* whyNoWatch();
 
-// Text as a terminal window shows it: each newline arrives as a carriage return and a newline.
-std::string onScreen(const std::string& text);
+// Text as a terminal window showed it, as it was written: each newline arrives on the screen as a
+// carriage return and a newline, which this makes a newline again.
+std::string fromScreen(const std::string& screen);

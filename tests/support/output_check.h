@@ -1,13 +1,12 @@
 // What the test programs check the program's output with: tests/expected_output.txt, read as it
-// is when the tests run; what a test says when the program did not write what it holds (both
-// outputs, line by line, and what to change when the output has been changed on purpose); and the
-// longest report of a failed write.
+// is when the tests run; a value as a message shows it, shortened to a screen's line; and the
+// longest report of a failed write. How the program's output differs from the file, line by line,
+// is shown by the test classes_output alone (check_output.cmake): a test here that needs the
+// output to be right runs only once that one has passed (tests/CMakeLists.txt).
 #pragma once
 
 #include <gtest/gtest.h>
 
-#include <array>
-#include <cstdio>
 #include <cstring>
 #include <fstream>
 #include <sstream>
@@ -35,52 +34,28 @@ inline std::string expectedTitle() {
     return expected.substr(0, expected.find('\n') + 1);
 }
 
-// The text as string literals, one for each line, so that blanks, line ends and bytes that do not
-// print can be seen.
-inline std::string linesOf(const std::string& text) {
-    if (text.empty()) {
-        return "    (nothing)\n";
+// Text as a string literal writes it, line ends, quotes and bytes that do not print escaped, and,
+// where that is longer than a line of the screen, its start and its end only.
+inline std::string shown(const std::string& text) {
+    const std::string literal = ::testing::PrintToString(text);
+    if (literal.size() <= 90) {
+        return literal;
     }
-    std::string shown = "    \"";
-    for (std::size_t i = 0; i < text.size(); ++i) {
-        const auto byte = static_cast<unsigned char>(text[i]);
-        if (byte == '\n') {
-            shown += i + 1 < text.size() ? "\\n\"\n    \"" : "\\n\"\n";
-        } else if (byte == '\r') {
-            shown += "\\r";
-        } else if (byte == '"' || byte == '\\') {
-            shown += '\\';
-            shown += static_cast<char>(byte);
-        } else if (byte < 0x20 || byte >= 0x7f) {
-            std::array<char, 8> hex{};
-            // NOLINTNEXTLINE(cppcoreguidelines-pro-type-vararg): the plain way to write hex
-            std::snprintf(hex.data(), hex.size(), "\\x%02x", byte);
-            shown += hex.data();
-        } else {
-            shown += static_cast<char>(byte);
-        }
-    }
-    if (text.back() != '\n') {
-        shown += "\"  (no line end)\n";
-    }
-    return shown;
+    return literal.substr(0, 60) + "... (" + std::to_string(literal.size() - 80) + " more) ..." +
+           literal.substr(literal.size() - 20);
 }
 
-// For EXPECT_PRED_FORMAT2: the program wrote `written`, and `expected`, made from
-// tests/expected_output.txt, is what it should have written.
-inline ::testing::AssertionResult isTheExpectedOutput(const char* /*writtenText*/,
-                                                      const char* /*expectedText*/,
-                                                      const std::string& written,
-                                                      const std::string& expected) {
+// For EXPECT_PRED_FORMAT2: the program wrote `written`, where `expected` is what it should have
+// written, each shown on a line of its own.
+inline ::testing::AssertionResult isTheExpected(const char* /*writtenText*/,
+                                                const char* /*expectedText*/,
+                                                const std::string& written,
+                                                const std::string& expected) {
     if (written == expected) {
         return ::testing::AssertionSuccess();
     }
-    return ::testing::AssertionFailure()
-           << "The program did not write what tests/expected_output.txt holds.\nIt wrote:\n"
-           << linesOf(written) << "and the test expects, from tests/expected_output.txt:\n"
-           << linesOf(expected)
-           << "If you changed what the program writes on purpose, make tests/expected_output.txt "
-              "say the same: the tests read it as it is when they run.";
+    return ::testing::AssertionFailure() << "  it wrote: " << shown(written) << "\n"
+                                         << "  expected: " << shown(expected) << "\n";
 }
 
 // The errno whose text is the longest on this C library: the longest reason a report can give.

@@ -1,23 +1,11 @@
-// The program's own source, compiled into the test that includes this, with its entry point renamed
-// classes_main by the preprocessor so that GoogleTest's main runs instead. The tests so exercise
-// the very code that ships, and main.cpp carries nothing for their sake. The program's other source
-// files, if it has any, are built into the test as they are.
+// The program's own source file that holds main, the one that CLASSES_MAIN names in CMakeLists.txt
+// (the build gives its path as CLASSES_MAIN_SOURCE), compiled into the test that includes this
+// with main renamed classes_main by the preprocessor, so that GoogleTest's main runs instead. The
+// tests so exercise the very code that ships, and the program carries nothing for their sake.
 #pragma once
 
 #include <array>
 #include <type_traits>
-
-// main needs no declaration of its own, but once renamed it is a function like any other.
-#ifdef __GNUC__
-#pragma GCC diagnostic push
-#pragma GCC diagnostic ignored "-Wmissing-declarations"
-#endif
-#define main classes_main
-#include "../../main.cpp"  // NOLINT(bugprone-suspicious-include): the point of this file
-#undef main
-#ifdef __GNUC__
-#pragma GCC diagnostic pop
-#endif
 
 // Runs the program's main with no arguments, in whichever of its two standard forms it is written.
 template <typename Entry>
@@ -31,4 +19,19 @@ int callMain(Entry& entry) {
     }
 }
 
+// The program's build has shown the file's warnings already: here, the rest of this header and
+// what it includes are a system header's, whose warnings the compiler keeps to itself.
+#if defined(__GNUC__) || defined(__clang__)
+#pragma GCC system_header
+#elif defined(_MSC_VER)
+#pragma warning(push, 0)
+#endif
+#define main classes_main
+#include CLASSES_MAIN_SOURCE  // NOLINT(bugprone-suspicious-include): the point of this file
+#undef main
+#if !defined(__GNUC__) && !defined(__clang__) && defined(_MSC_VER)
+#pragma warning(pop)
+#endif
+
+// classes_main is the program's main, renamed: the file that CLASSES_MAIN names must hold it.
 inline int runMain() { return callMain(classes_main); }
