@@ -28,6 +28,24 @@ private:
 
 namespace {
 
+// Closes standard output, saying what could not be written: after main, as it can wait till later.
+int closeStandardOutput();
+
+}  // namespace
+
+int main() {
+    std::cout << "Classes: Velquorin(practice)\n";
+
+    {  // f1 ends with this block, before the close: what a destructor would write gets out
+        Foo f1(42, "hello", 3.14);
+        f1.printMe();
+    }
+
+    return closeStandardOutput();
+}
+
+namespace {
+
 // Says on standard error that output was lost, with the reason if one is known: put together on
 // the stack, as memory may be what ran out, and written in one piece.
 void reportWriteError(int error) {
@@ -67,14 +85,3 @@ int closeStandardOutput() {
 }
 
 }  // namespace
-
-int main() {
-    std::cout << "Classes: Velquorin(practice)\n";
-
-    {  // f1's life ends with this block, before the close, so that all it writes gets out
-        Foo f1(42, "hello", 3.14);
-        f1.printMe();
-    }
-
-    return closeStandardOutput();
-}

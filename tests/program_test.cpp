@@ -262,7 +262,7 @@ struct WriteError {
     bool reasonMayBeUnknown = false;
 };
 
-void PrintTo(const WriteError& c, std::ostream* os) { *os << c.name; }
+[[maybe_unused]] void PrintTo(const WriteError& c, std::ostream* os) { *os << c.name; }
 
 class ReportsAFailedWrite : public ::testing::TestWithParam<WriteError> {
 protected:

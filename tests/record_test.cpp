@@ -22,7 +22,7 @@
 
 // Foo as the exercise names it, a class at global scope. Put in a namespace of your own, it needs a
 // using-declaration after it, such as `using shapes::Foo;`, for the tests to find it.
-using Record = Foo;  // Foo at global scope, or, in a namespace, `using thatnamespace::Foo;` after it
+using Record = Foo;  // Foo at global scope; one in a namespace needs `using ns::Foo;` after it
 
 namespace {
 
@@ -87,6 +87,9 @@ protected:
     void SetUp() override { saved = std::cout.rdbuf(&out); }
     void TearDown() override { std::cout.rdbuf(saved); }
 
+    // What has got through std::cout in the test, and what had at each flush.
+    [[nodiscard]] const TestBuf<char>& captured() const { return out; }
+
     // The line that a new record of these values prints (and not what it may write as it ends).
     std::string lineOf(std::int32_t i, const std::string& s, double d) {
         Foo record(i, s, d);
@@ -95,8 +98,9 @@ protected:
         return out.written;
     }
 
-    TestBuf<char> out;  // NOLINT(cppcoreguidelines-non-private-member-variables-in-classes)
-    std::streambuf* saved = nullptr;  // NOLINT(cppcoreguidelines-non-private-member-variables-in-classes)
+private:
+    TestBuf<char> out;
+    std::streambuf* saved = nullptr;
 };
 
 // What a test says when printMe wrote nothing where the tests read it.
@@ -105,9 +109,8 @@ const char* const nothingThroughCout =
     "std::cout <<, not with printf, puts or another stream.";
 
 // For ASSERT_PRED_FORMAT2: printMe wrote `written`, where the exercise's line is `line`.
-::testing::AssertionResult isTheExercisesLine(const char* /*writtenText*/,
-                                              const char* /*lineText*/, const std::string& written,
-                                              const std::string& line) {
+::testing::AssertionResult isTheExercisesLine(const char* /*writtenText*/, const char* /*lineText*/,
+                                              const std::string& written, const std::string& line) {
     if (written == line) {
         return ::testing::AssertionSuccess();
     }
@@ -217,7 +220,7 @@ TEST_F(FooTest, KeepsItsOwnCopyOfTheName) {
     name[0] = 'J';
     name += " world";
     record.printMe();
-    const std::string printed = out.written;
+    const std::string printed = captured().written;
     ASSERT_NE(printed, "") << nothingThroughCout;
     EXPECT_EQ(printed, lineOf(5, "hello", 2.5))
         << "The record keeps a copy of the name it is given: a change to the caller's string "
@@ -227,10 +230,10 @@ TEST_F(FooTest, KeepsItsOwnCopyOfTheName) {
 TEST_F(FooTest, FlushesAfterEveryLine) {
     Foo record(-1, "again", 0.5);
     record.printMe();
-    const std::string line = out.written;
+    const std::string line = captured().written;
     ASSERT_NE(line, "") << nothingThroughCout;
     record.printMe();
-    EXPECT_EQ(out.syncs, (std::vector<std::string>{line, line + line}))
+    EXPECT_EQ(captured().syncs, (std::vector<std::string>{line, line + line}))
         << "printMe flushes std::cout after each line it writes ('\\n', then std::flush).";
 }
 

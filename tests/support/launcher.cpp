@@ -162,7 +162,7 @@ std::string pathOf(const std::string& program) {
     for (std::size_t start = 0; start <= directories.size();) {
         const std::size_t end = std::min(directories.find(':', start), directories.size());
         const std::string directory = directories.substr(start, end - start);
-        const std::string candidate = (directory.empty() ? "." : directory) + "/" + program;
+        std::string candidate = (directory.empty() ? "." : directory) + "/" + program;
         if (access(candidate.c_str(), X_OK) == 0) {
             return candidate;
         }
@@ -390,7 +390,8 @@ const char* const openDescriptors = nullptr;
 // Closes every descriptor from 3 up but keep: those that openDescriptors lists; where it cannot be
 // read, every number up to the limit on descriptors, or mostDescriptorsClosed.
 void closeFrom3(int keep) {
-    if (DIR* dir = openDescriptors != nullptr ? opendir(openDescriptors) : nullptr; dir != nullptr) {
+    if (DIR* dir = openDescriptors != nullptr ? opendir(openDescriptors) : nullptr;
+        dir != nullptr) {
         std::vector<int> open;
         for (const dirent* entry = readdir(dir); entry != nullptr; entry = readdir(dir)) {
             const int fd = std::atoi(&entry->d_name[0]);  // 0 for . and ..

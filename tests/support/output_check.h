@@ -37,7 +37,7 @@ inline std::string expectedTitle() {
 // Text as a string literal writes it, line ends, quotes and bytes that do not print escaped, and,
 // where that is longer than a line of the screen, its start and its end only.
 inline std::string shown(const std::string& text) {
-    const std::string literal = ::testing::PrintToString(text);
+    std::string literal = ::testing::PrintToString(text);
     if (literal.size() <= 90) {
         return literal;
     }

@@ -15,12 +15,13 @@
 #include <cstring>
 #include <cwchar>
 
-// glibc's allocator, which the replacements below hand on to until allocations are to fail.
-// NOLINTBEGIN(bugprone-reserved-identifier): glibc's own names
-extern "C" void* __libc_malloc(std::size_t size);
-extern "C" void* __libc_calloc(std::size_t count, std::size_t size);
-extern "C" void* __libc_realloc(void* old, std::size_t size);
-// NOLINTEND(bugprone-reserved-identifier)
+// glibc's allocator, under glibc's own names, which the replacements below hand on to until
+// allocations are to fail.
+extern "C" {
+void* __libc_malloc(std::size_t size);                     // NOLINT(bugprone-reserved-identifier)
+void* __libc_calloc(std::size_t count, std::size_t size);  // NOLINT(bugprone-reserved-identifier)
+void* __libc_realloc(void* old, std::size_t size);         // NOLINT(bugprone-reserved-identifier)
+}
 
 namespace {
 
@@ -33,7 +34,8 @@ bool failed = false;  // a call on stdout has failed: from now on, no memory
 // The C library's own function of that name.
 template <typename Function>
 Function* next(const char* name) {
-    // NOLINTNEXTLINE(cppcoreguidelines-pro-type-reinterpret-cast): dlsym's result is untyped
+    // dlsym's result is untyped; RTLD_NEXT is glibc's handle, made from an integer.
+    // NOLINTNEXTLINE(cppcoreguidelines-pro-type-reinterpret-cast,performance-no-int-to-ptr)
     return reinterpret_cast<Function*>(dlsym(RTLD_NEXT, name));
 }
 

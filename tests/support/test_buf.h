@@ -15,7 +15,6 @@ class TestBuf : public std::basic_streambuf<Char> {
 public:
     using Text = std::basic_string<Char>;
 
-    // NOLINTBEGIN(cppcoreguidelines-non-private-member-variables-in-classes): the tests' own
     Text written;              // all that got through
     std::vector<Text> pieces;  // the same, one piece for each call that wrote
     std::vector<Text> syncs;   // what had got through at each sync
@@ -23,7 +22,6 @@ public:
     bool syncsFail = false;    // every sync fails
     int error = ENOSPC;        // the errno that a failed write or sync leaves
     bool wasRead = false;      // something tried to read from it
-    // NOLINTEND(cppcoreguidelines-non-private-member-variables-in-classes)
 
 protected:
     using Traits = typename std::basic_streambuf<Char>::traits_type;
