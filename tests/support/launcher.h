@@ -13,6 +13,7 @@
 #include <cstdint>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 // The command that starts the program under test: through the emulator when it is built for
@@ -37,7 +38,7 @@ struct Launch {
     std::vector<std::string> args{};                      // after the program's name
     std::optional<std::vector<std::string>> env{};        // when set, the whole environment
     bool closeStdin = false;                              // otherwise it reads from /dev/null,
-    std::optional<std::string> input{};                   // or from a pipe that holds this
+    std::optional<std::string_view> input{};              // or from a pipe that holds this
     Stdout out = Stdout::File;
     bool ignoreSigpipe = false;  // as some job runners leave it; otherwise the default action
     std::optional<Fault> fault{};
