@@ -187,10 +187,11 @@ struct HeldLine {
 // close's status, having written on standard error what was flushed, in brackets.
 [[noreturn]] void closeHolding(const HeldLine& held) {
     ChildStreams streams;
-    streams.out.syncsFail = streams.wideOut.syncsFail = held.full;
     if (held.wide) {
+        streams.wideOut.syncsFail = held.full;
         std::wcout << L"held line\n";
     } else {
+        streams.out.syncsFail = held.full;
         std::cout << "held line\n";
     }
     const int status = closeStandardOutput();
