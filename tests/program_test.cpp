@@ -161,8 +161,6 @@ public:
     }
     GermanLocale(const GermanLocale&) = delete;
     GermanLocale& operator=(const GermanLocale&) = delete;
-    GermanLocale(GermanLocale&&) = delete;
-    GermanLocale& operator=(GermanLocale&&) = delete;
     ~GermanLocale() {
         if (!dir.empty()) {
             std::error_code ignored;
@@ -407,8 +405,6 @@ public:
     }
     RunnerSigpipe(const RunnerSigpipe&) = delete;
     RunnerSigpipe& operator=(const RunnerSigpipe&) = delete;
-    RunnerSigpipe(RunnerSigpipe&&) = delete;
-    RunnerSigpipe& operator=(RunnerSigpipe&&) = delete;
     ~RunnerSigpipe() {
         sigaction(SIGPIPE, &savedAction, nullptr);
         sigprocmask(SIG_SETMASK, &savedMask, nullptr);

@@ -270,8 +270,6 @@ public:
     }
     WatchPath(const WatchPath&) = delete;
     WatchPath& operator=(const WatchPath&) = delete;
-    WatchPath(WatchPath&&) = delete;
-    WatchPath& operator=(WatchPath&&) = delete;
     ~WatchPath() {
         if (!path.empty() && !dir.empty()) {
             unlink(path.c_str());
