@@ -9,9 +9,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
-#include <fstream>
 #include <iostream>
-#include <sstream>
 #include <string>
 #include <vector>
 
@@ -60,14 +58,6 @@ struct ChildStreams {
         std::cin.rdbuf(&in);
     }
 };
-
-// What a file holds, all of it.
-std::string contentsOf(const char* path) {
-    std::ifstream file(path, std::ios::binary);
-    std::ostringstream text;
-    text << file.rdbuf();
-    return text.str();
-}
 
 // In a death test's child: runs main, says on standard error what main did not do as it should,
 // and ends with main's status. C's stdout is kept in a file, to see what went around std::cout.

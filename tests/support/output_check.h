@@ -13,18 +13,21 @@
 #include <stdexcept>
 #include <string>
 
+// All that a file holds, byte for byte.
+inline std::string contentsOf(const char* path) {
+    std::ifstream file(path, std::ios::binary);
+    if (!file.is_open()) {
+        throw std::runtime_error(std::string("cannot read ") + path);
+    }
+    std::ostringstream contents;
+    contents << file.rdbuf();
+    return contents.str();
+}
+
 // What the program must write: tests/expected_output.txt as it is now, read on first use, so that
 // a change to it needs no rebuild. CLASSES_EXPECTED_OUTPUT is its path, which the build gives.
 inline const std::string& expectedOutput() {
-    static const std::string text = [] {
-        std::ifstream file(CLASSES_EXPECTED_OUTPUT, std::ios::binary);
-        if (!file.is_open()) {
-            throw std::runtime_error("cannot read " CLASSES_EXPECTED_OUTPUT);
-        }
-        std::ostringstream contents;
-        contents << file.rdbuf();
-        return contents.str();
-    }();
+    static const std::string text = contentsOf(CLASSES_EXPECTED_OUTPUT);
     return text;
 }
 

@@ -29,7 +29,7 @@ int callMain(Entry& entry) {
 #define main classes_main
 #include CLASSES_MAIN_SOURCE  // NOLINT(bugprone-suspicious-include): the point of this file
 #undef main
-#if !defined(__GNUC__) && !defined(__clang__) && defined(_MSC_VER)
+#if defined(_MSC_VER) && !defined(__clang__)  // MSVC itself, which pushed above
 #pragma warning(pop)
 #endif
 
