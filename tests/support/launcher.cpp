@@ -26,6 +26,8 @@
 #include <memory>
 #include <utility>
 
+#include "temp_dir.h"
+
 using namespace std::string_literals;
 
 // The process's environment, which exec passes on: POSIX's, though not every <unistd.h> says so.
@@ -248,42 +250,29 @@ const std::string& whySeccompRefused() {
 #endif
 
 // The watch's path as LD_PRELOAD can take it, or "" if there is none. That variable splits at
-// blanks and colons, so a path with either is reached through a link of the test's own in /tmp,
-// which goes when the test process ends.
+// blanks and colons, so a path with either is reached through a link in a directory of the test's
+// own, which goes when the test process ends.
 #ifdef CLASSES_WATCH
 class WatchPath {
 public:
     WatchPath() {
         const std::string watch = CLASSES_WATCH;
-        if (watch.find_first_of(" \t\n:") == std::string::npos) {
+        if (watch.find_first_of(unsafe) == std::string::npos) {
             path = watch;
             return;
         }
-        std::string made = "/tmp/classes-watch-XXXXXX";
-        if (mkdtemp(made.data()) == nullptr) {
-            return;
-        }
-        dir = made;
-        if (symlink(watch.c_str(), (made + "/stdout_watch.so").c_str()) == 0) {
-            path = made + "/stdout_watch.so";
-        }
-    }
-    WatchPath(const WatchPath&) = delete;
-    WatchPath& operator=(const WatchPath&) = delete;
-    ~WatchPath() {
-        if (!path.empty() && !dir.empty()) {
-            unlink(path.c_str());
-        }
-        if (!dir.empty()) {
-            rmdir(dir.c_str());
+        const std::string link = (dir.emplace(unsafe).path() / "stdout_watch.so").string();
+        if (!dir->path().empty() && symlink(watch.c_str(), link.c_str()) == 0) {
+            path = link;
         }
     }
 
     [[nodiscard]] const std::string& get() const { return path; }
 
 private:
+    static constexpr const char* unsafe = " \t\n:";
+    std::optional<TempDir> dir;  // the link's, where one is needed
     std::string path;
-    std::string dir;
 };
 #endif
 
@@ -341,12 +330,14 @@ std::array<Descriptor, 2> openPipe() {
 }
 
 // A step by which the child becomes the program.
-enum class Step : std::uint8_t { Redirect, Filter, Exec };
+enum class Step : std::uint8_t { Redirect, CloseOthers, Filter, Exec };
 
 const char* nameOf(Step step) {
     switch (step) {
         case Step::Redirect:
             return "giving it its descriptors";
+        case Step::CloseOthers:
+            return "closing its descriptors from 3 up";
         case Step::Filter:
             return "loading its seccomp filter";
         case Step::Exec:
@@ -385,12 +376,13 @@ const char* const openDescriptors = "/dev/fd";
 const char* const openDescriptors = nullptr;
 #endif
 
-// Closes every descriptor from 3 up but keep: those that openDescriptors lists; where it cannot be
-// read, every number up to the limit on descriptors, or mostDescriptorsClosed.
-void closeFrom3(int keep) {
+// The descriptors from 3 up that this process has open, but keep: those that openDescriptors
+// lists; where it cannot be read, those that fcntl finds open up to the limit on descriptors, or
+// mostDescriptorsClosed.
+std::vector<int> openFrom3(int keep) {
+    std::vector<int> open;
     if (DIR* dir = openDescriptors != nullptr ? opendir(openDescriptors) : nullptr;
         dir != nullptr) {
-        std::vector<int> open;
         for (const dirent* entry = readdir(dir); entry != nullptr; entry = readdir(dir)) {
             const int fd = std::atoi(&entry->d_name[0]);  // 0 for . and ..
             if (fd > 2 && fd != keep && fd != dirfd(dir)) {
@@ -398,18 +390,17 @@ void closeFrom3(int keep) {
             }
         }
         closedir(dir);
-        for (const int fd : open) {
-            close(fd);
-        }
-        return;
+        return open;
     }
     const long limit = sysconf(_SC_OPEN_MAX);
     const long openMax = limit < 0 ? mostDescriptorsClosed : std::min(limit, mostDescriptorsClosed);
-    for (long fd = 3; fd < openMax; ++fd) {
-        if (fd != keep) {
-            close(static_cast<int>(fd));
+    for (int fd = 3; fd < openMax; ++fd) {
+        // NOLINTNEXTLINE(cppcoreguidelines-pro-type-vararg): fcntl is the way to ask
+        if (fd != keep && fcntl(fd, F_GETFD) != -1) {
+            open.push_back(fd);
         }
     }
+    return open;
 }
 
 // The signal state that a shell gives a program, whatever the test runner's is: no signal blocked,
@@ -461,7 +452,13 @@ int aboveTwo(int fd) {
             failToStart(reportFd, Step::Redirect);
         }
     }
-    closeFrom3(reportFd);
+    for (const int fd : openFrom3(reportFd)) {
+        close(fd);
+    }
+    if (!openFrom3(reportFd).empty()) {  // the program is to start with 0, 1 and 2 alone
+        errno = 0;
+        failToStart(reportFd, Step::CloseOthers);
+    }
     if (!filter.load()) {
         failToStart(reportFd, Step::Filter);
     }
@@ -478,8 +475,8 @@ std::string whyNotStarted(int reportFd, const std::string& program) {
     if (read(reportFd, &failure, sizeof failure) != sizeof failure) {
         return "";
     }
-    return std::string(nameOf(failure.step)) + " failed for " + program + ": " +
-           std::strerror(failure.error);
+    return std::string(nameOf(failure.step)) + " failed for " + program +
+           (failure.error != 0 ? ": "s + std::strerror(failure.error) : "");
 }
 
 // What the program's descriptors 0, 1 and 2 are made from, and where the test reads back what it
