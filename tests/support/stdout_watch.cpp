@@ -1,19 +1,24 @@
 // Preloaded (LD_PRELOAD) into the dynamically linked classes by the end-to-end tests, to watch what
-// the program does with the C stream stdout:
+// the program does with standard output:
 // - a write or flush on stdout after fclose(stdout) is noted on standard error, where the tests,
 //   which expect nothing else there, see it: the calls below are not carried out, and any other
 //   (puts, printf, ...) leaves the closed stream's error flag set, which is looked at last thing
-//   before the process ends;
-// - once a call on stdout has failed, every allocation fails, so that the report of the failure is
-//   seen to need no memory.
+//   before the process ends; so is a write to std::cout or std::wcout, which libstdc++ marks with
+//   failbit on a stream that has no buffer left;
+// - once a call on stdout has failed and the program begins to report it (strerror, or a write on
+//   stderr), every allocation fails, as with no memory left, so that the report is seen to need
+//   none, while what the program allocates before then, such as a record of its own, still works.
 // Written for glibc, whose own allocator stays reachable under the names __libc_*.
 #include <dlfcn.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <cwchar>
+#include <ios>
+#include <iostream>
 
 // glibc's allocator, under glibc's own names, which the replacements below hand on to until
 // allocations are to fail.
@@ -27,8 +32,9 @@ namespace {
 
 // What the watch has seen: global, as the calls it stands in for are.
 // NOLINTBEGIN(cppcoreguidelines-avoid-non-const-global-variables)
-bool closed = false;  // fclose(stdout) has been called
-bool failed = false;  // a call on stdout has failed: from now on, no memory
+bool closed = false;    // fclose(stdout) has been called
+bool failed = false;    // a call on stdout has failed
+bool noMemory = false;  // and the program has begun to report it: from now on, no memory
 // NOLINTEND(cppcoreguidelines-avoid-non-const-global-variables)
 
 // The C library's own function of that name.
@@ -48,6 +54,7 @@ struct Real {
     decltype(std::fputs)* fputs = next<decltype(std::fputs)>("fputs");
     decltype(std::fputwc)* fputwc = next<decltype(std::fputwc)>("fputwc");
     decltype(std::putwc)* putwc = next<decltype(std::putwc)>("putwc");
+    decltype(std::strerror)* strerror = next<decltype(std::strerror)>("strerror");
 };
 
 // Found on first use, which may come before this library's own initialisation.
@@ -62,8 +69,10 @@ void say(const char* text) {
     }
 }
 
-// False, after noting it, if the call is one on stdout once it is closed.
+// False, after noting it, if the call is one on stdout once it is closed. A write on stderr once
+// stdout has failed begins the report.
 bool mayUse(std::FILE* stream, const char* call) {
+    noMemory = noMemory || (failed && stream == stderr);
     if (stream != stdout || !closed) {
         return true;
     }
@@ -87,6 +96,18 @@ __attribute__((destructor)) void noteWritesAfterTheClose() {
     if (closed && std::ferror(stdout) != 0) {
         say("stdout_watch: a write on stdout after fclose(stdout)\n");
     }
+    const auto written = [](const auto& stream) {
+        return (stream.rdstate() & std::ios::failbit) != 0;
+    };
+    if (closed && (written(std::cout) || written(std::wcout))) {
+        say("stdout_watch: a write to std::cout or std::wcout after fclose(stdout)\n");
+    }
+}
+
+// A failed allocation, as the C library's own leaves it.
+void* noneLeft() {
+    errno = ENOMEM;
+    return nullptr;
 }
 
 }  // namespace
@@ -134,14 +155,19 @@ std::wint_t putwc(wchar_t ch, std::FILE* stream) {
     return mayUse(stream, "putwc") ? watched(stream, real().putwc(ch, stream)) : WEOF;
 }
 
-void* malloc(std::size_t size) noexcept { return failed ? nullptr : __libc_malloc(size); }
+char* strerror(int error) noexcept {
+    noMemory = noMemory || failed;
+    return real().strerror(error);
+}
+
+void* malloc(std::size_t size) noexcept { return noMemory ? noneLeft() : __libc_malloc(size); }
 
 void* calloc(std::size_t count, std::size_t size) noexcept {
-    return failed ? nullptr : __libc_calloc(count, size);
+    return noMemory ? noneLeft() : __libc_calloc(count, size);
 }
 
 void* realloc(void* old, std::size_t size) noexcept {
-    return failed ? nullptr : __libc_realloc(old, size);
+    return noMemory ? noneLeft() : __libc_realloc(old, size);
 }
 
 }  // extern "C"
