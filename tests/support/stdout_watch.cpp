@@ -54,7 +54,7 @@ struct Real {
     decltype(std::fputs)* fputs = next<decltype(std::fputs)>("fputs");
     decltype(std::fputwc)* fputwc = next<decltype(std::fputwc)>("fputwc");
     decltype(std::putwc)* putwc = next<decltype(std::putwc)>("putwc");
-    decltype(std::strerror)* strerror = next<decltype(std::strerror)>("strerror");
+    char* (*strerror)(int) = next<char*(int)>("strerror");
 };
 
 // Found on first use, which may come before this library's own initialisation.
