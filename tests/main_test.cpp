@@ -1,8 +1,7 @@
-// main, run in the test's own process: what it writes and when it flushes, and how it closes
-// standard output and reports what was lost. Nothing here depends on what the program's records
-// are; record_test.cpp holds what the exercise fixes about them. The suite whose name has Output
-// in it compares what main writes with tests/expected_output.txt: CTest runs it once classes_output
-// has found that the built program writes what the file holds (tests/CMakeLists.txt).
+// main, run in the test's own process: how it writes and when it flushes, and how the close of
+// standard output reports what was lost. Nothing here depends on what the program writes:
+// classes_output compares that with tests/expected_output.txt, and record_test.cpp holds what the
+// exercise fixes about its records.
 #include <gtest/gtest.h>
 
 #include <cerrno>
@@ -15,6 +14,7 @@
 
 #include "support/output_check.h"
 #include "support/program_source.h"
+#include "support/temp_dir.h"
 #include "support/test_buf.h"
 
 namespace {
@@ -57,47 +57,65 @@ struct ChildStreams {
         std::wcout.rdbuf(&wideOut);
         std::cin.rdbuf(&in);
     }
+    ChildStreams(const ChildStreams&) = delete;
+    ChildStreams& operator=(const ChildStreams&) = delete;
+    ChildStreams(ChildStreams&&) = delete;
+    ChildStreams& operator=(ChildStreams&&) = delete;
+    // The streams are left with no buffer, as the close leaves them, so that nothing at exit
+    // reaches these once they are gone.
+    ~ChildStreams() {
+        std::cout.rdbuf(nullptr);
+        std::wcout.rdbuf(nullptr);
+        std::cin.rdbuf(nullptr);
+    }
 };
 
-// In a death test's child: runs main, says on standard error what main did not do as it should,
-// and ends with main's status. C's stdout is kept in a file, to see what went around std::cout.
-[[noreturn]] void runMainAndCheckItsOutput() {
-    const std::string& expected = expectedOutput();
-    const std::string title = expectedTitle();
-    const char* const aroundCout = "main_test_c_stdout.txt";
-    ChildStreams streams(aroundCout);
+// In a death test's child: runs main, and says on standard error what it did not do as it should.
+// C's stdout is kept in a file, to see what went around std::cout. What main writes is compared
+// with nothing but itself: classes_output holds it to tests/expected_output.txt.
+int runMainAndCheckHowItWrites() {
+    const TempDir dir;
+    if (dir.path().empty()) {
+        std::cerr << dir.whyNone();
+        return 2;
+    }
+    const std::string aroundCout = (dir.path() / "stdout.txt").string();
+    ChildStreams streams(aroundCout.c_str());
+    TestBuf<char> err;  // what main writes on std::cerr, which flushes std::cout, tied to it
+    std::streambuf* console = std::cerr.rdbuf(&err);
     const int status = runMain();
+    std::cerr.rdbuf(console);
     // Copies: were std::cout still writing to out, each write to std::cerr, which is tied to
     // std::cout, would flush it and add to what is being read.
     const std::string written = streams.out.written;
     const std::vector<std::string> syncs = streams.out.syncs;
-    const std::string stdoutWritten = contentsOf(aroundCout);
-    if (streams.in.wasRead) {
-        std::cerr << "main read from std::cin: the program is to read nothing, so that every run "
-                     "writes the same.";
-    } else if (written != expected && !stdoutWritten.empty()) {
+    const std::string stdoutWritten = contentsOf(aroundCout.c_str());
+    const std::string title = written.substr(0, written.find('\n') + 1);
+    if (!err.written.empty()) {
+        return status;  // classes_output says so, and writing there flushed std::cout
+    }
+    if (!stdoutWritten.empty()) {
         std::cerr << "main wrote " << shown(stdoutWritten)
                   << " around std::cout, through C's stdout (printf, puts or the like): the "
                      "program, printMe too, writes with std::cout alone.";
-    } else if (written != expected) {
-        std::cerr << "While main ran, std::cout was given\n  " << shown(written)
-                  << "\nand not, as tests/expected_output.txt holds,\n  " << shown(expected);
-    } else if (syncs.empty() || syncs.back() != written) {
+    } else if (!written.empty() && (syncs.empty() || syncs.back() != written)) {
         std::cerr << "main did not flush std::cout after its last write: closeStandardOutput() "
                      "must come after all that writes";
-    } else if (syncs.front().size() <= title.size()) {
+#ifndef CLASSES_PROGRAM_TEST_FAULTS  // else program_test holds it, at the program's writes
+    } else if (written.size() > title.size() && syncs.front().size() <= title.size()) {
         std::cerr << "std::cout was flushed with only " << shown(syncs.front())
                   << " written: the title is not to be flushed on its own (no std::endl or "
                      "std::flush after it, but '\\n'), but with the line that follows it. The "
                      "output itself is right: tests/expected_output.txt needs no change.";
+#endif
     }
-    std::exit(status);
+    return status;
 }
 
-// The title is not flushed on its own: the first flush comes once a line follows it, and the
-// close flushes what was written last.
-TEST(MainOutputDeathTest, WritesTheExpectedOutputAndFlushesItAfterTheTitle) {
-    EXPECT_EXIT(runMainAndCheckItsOutput(), ::testing::ExitedWithCode(0),
+// main writes with std::cout alone, flushes what it wrote last and, where program_test cannot see
+// the program's writes, flushes the title only with the line that follows it.
+TEST(MainDeathTest, WritesThroughStdCoutAndFlushesTheTitleWithWhatFollows) {
+    EXPECT_EXIT(std::exit(runMainAndCheckHowItWrites()), ::testing::ExitedWithCode(0),
                 ::testing::Matcher<const std::string&>(""));
 }
 
@@ -117,9 +135,10 @@ struct LostLine {
     std::string report;
 };
 
-// In a death test's child: runs main with the line lost so, and ends with main's status, having
-// written on standard error each piece that main wrote there, in brackets.
-[[noreturn]] void runMainLosing(const LostLine& lost) {
+// In a death test's child: writes a line that is lost so, closes standard output, and ends with
+// the close's status, having written on standard error each piece that the close wrote there, in
+// brackets. main's own status is the built program's to show (program_test.cpp).
+[[noreturn]] void closeLosing(const LostLine& lost) {
     ChildStreams streams;
     streams.out.writesFail = streams.out.syncsFail = lost.streamFails;
     streams.out.error = lost.error;
@@ -128,16 +147,13 @@ struct LostLine {
         std::exit(2);
     }
     errno = EDOM;  // left over from before: never the reason given
+    std::cout << "a line\n";
     TestBuf<char> err;
     std::streambuf* console = std::cerr.rdbuf(&err);
-    const int status = runMain();
+    const int status = closeStandardOutput();
     std::cerr.rdbuf(console);
     for (const std::string& piece : err.pieces) {
         std::cerr << "[" << piece << "]";
-    }
-    if (status == EXIT_SUCCESS) {
-        std::cerr << " and main returned 0: it is to end with `return closeStandardOutput();`, so "
-                     "that its status says so";
     }
     std::exit(status);
 }
@@ -147,6 +163,8 @@ struct LostLine {
 // says why.
 TEST(MainDeathTest, ReportsALostLineInOnePiece) {
     const int longest = errnoOfLongestText();
+    ASSERT_GE(std::strlen(std::strerror(longest)), std::strlen(std::strerror(ENOSPC)))
+        << "errnoOfLongestText() gave " << longest << ", whose text is not the longest";
     const std::vector<LostLine> cases = {
         {"std::cout fails, errno unset", true, 0, "classes: write error\n"},
         {"std::cout fails with ENOSPC", true, ENOSPC,
@@ -158,7 +176,7 @@ TEST(MainDeathTest, ReportsALostLineInOnePiece) {
     };
     for (const LostLine& c : cases) {
         SCOPED_TRACE(c.what);
-        ASSERT_EXIT(runMainLosing(c), ::testing::ExitedWithCode(EXIT_FAILURE),
+        ASSERT_EXIT(closeLosing(c), ::testing::ExitedWithCode(EXIT_FAILURE),
                     ::testing::Matcher<const std::string&>("[" + c.report + "]"));
     }
 }

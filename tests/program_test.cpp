@@ -1,12 +1,10 @@
 // Runs the built classes executable as a user or a script does (launcher.h) and checks the exact
-// bytes it writes and the status it ends with, whatever its standard output is. The tests whose
-// suite's name has Output in it compare what it writes with tests/expected_output.txt: CTest runs
-// them once classes_output has found that it writes what the file holds, to a file, so what they
-// find is their case's own (tests/CMakeLists.txt).
+// bytes it writes and the status it ends with, whatever its standard output is. What it writes to a
+// file is what every other way of running it is compared with; classes_output alone compares that
+// with tests/expected_output.txt, so that a change of output is shown once, there.
 #include <gtest/gtest.h>
 
 #include <signal.h>  // NOLINT(modernize-deprecated-headers): POSIX's sigprocmask and the like
-#include <stdlib.h>  // NOLINT(modernize-deprecated-headers): POSIX's mkdtemp
 #include <unistd.h>
 
 #include <algorithm>
@@ -14,14 +12,12 @@
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
-#include <filesystem>
-#include <ostream>
 #include <string>
-#include <system_error>
 #include <vector>
 
 #include "support/launcher.h"
 #include "support/output_check.h"
+#include "support/temp_dir.h"
 
 namespace {
 
@@ -50,12 +46,35 @@ bool unavailable(const Outcome& outcome) {
     return true;
 }
 
-// It writes what tests/expected_output.txt holds, as it does to a file, nothing on standard error,
-// and exits 0. The rule broken, if it does not, is `rule`.
-void expectTheExpectedRun(const Outcome& outcome, const std::string& rule) {
-    EXPECT_EQ(statusOf(outcome), "exited with 0") << rule;
-    EXPECT_PRED_FORMAT2(isTheExpected, outcome.out, expectedOutput()) << rule;
-    EXPECT_EQ(outcome.err, "") << rule;
+// The program run to a file, as a user runs it: what it writes, on standard output and standard
+// error, and how it ends. Every other way of running it is held to this.
+const Outcome& toAFile() {
+    static const Outcome outcome = run({});
+    return outcome;
+}
+
+// The first line of what it writes: the title.
+std::string titleOf(const std::string& output) { return output.substr(0, output.find('\n') + 1); }
+
+// For EXPECT_PRED_FORMAT2: the program wrote `written`, where to a file it writes `toFile`, each
+// shown on a line of its own.
+::testing::AssertionResult isWhatItWritesToAFile(const char* /*writtenText*/,
+                                                 const char* /*toFileText*/,
+                                                 const std::string& written,
+                                                 const std::string& toFile) {
+    if (written == toFile) {
+        return ::testing::AssertionSuccess();
+    }
+    return ::testing::AssertionFailure() << "  it wrote:  " << shown(written) << "\n"
+                                         << "  to a file: " << shown(toFile) << "\n";
+}
+
+// It writes what it writes to a file, the same on standard error, and ends as it does there. The
+// rule broken, if it does not, is `rule`.
+void expectAsToAFile(const Outcome& outcome, const std::string& rule) {
+    EXPECT_EQ(statusOf(outcome), statusOf(toAFile())) << rule;
+    EXPECT_PRED_FORMAT2(isWhatItWritesToAFile, outcome.out, toAFile().out) << rule;
+    EXPECT_EQ(outcome.err, toAFile().err) << rule;
 }
 
 // The report of a failed write with the reason of error, or with none for 0.
@@ -63,50 +82,51 @@ std::string reportOf(int error) {
     return "classes: write error"s + (error != 0 ? ": "s + std::strerror(error) : "") + "\n";
 }
 
-// Its output was lost, and it said so on standard error with one of the reports given, the first
-// the one with the reason, and in its status.
-void expectReported(const Outcome& outcome, const std::vector<std::string>& reports) {
-    if (statusOf(outcome) == "exited with 0") {
-        ADD_FAILURE() << "Its output was lost, yet it exited with 0"
-                      << (outcome.err.empty() ? " and said nothing" : "")
-                      << ": main is to end with `return closeStandardOutput();`, which reports "
-                         "the loss and returns 1.";
-        return;
+// The names, one after another, for a message.
+std::string listOf(const std::vector<std::string>& names) {
+    std::string list;
+    for (const std::string& name : names) {
+        list += (list.empty() ? "" : ", ") + name;
     }
-    EXPECT_EQ(statusOf(outcome), "exited with 1");
-    if (std::find(reports.begin(), reports.end(), outcome.err) == reports.end()) {
-        ADD_FAILURE() << "It wrote on standard error " << shown(outcome.err) << ", not "
-                      << shown(reports.front())
-                      << (outcome.err == reportOf(0)
-                              ? ". With no reason, the failure was C's stdout's alone, as when "
-                                "the lost line went around std::cout (printf, puts): the program "
-                                "writes with std::cout."
-                              : ".");
-    }
+    return list;
 }
 
 // However it is started, it writes the same two lines and exits 0, reading nothing and taking
-// nothing from the environment: not its locale, not even one that does not exist.
-TEST(ProgramOutput, IsTheSameHoweverStarted) {
+// nothing from the environment: not its locale, not even one that does not exist. Where a case
+// gives the program something, a helper started the same way shows that it is given.
+TEST(Program, IsTheSameHoweverStarted) {
     struct Case {
         const char* what;
         Launch launch;
+        std::vector<std::string> helper{};  // started as the program is, it prints
+        std::string printed{};              // this
     };
+    const std::vector<std::string> env = {"env"};
     std::vector<Case> cases = {
         {"to a file", {}},
         {"to a pipe", {.out = Stdout::Pipe}},
-        {"with arguments", {.args = {"--help", "-v", "two words", ""}}},
-        {"with an empty environment", {.env = std::vector<std::string>{}}},
+        {"with arguments",
+         {.args = {"--help", "-v", "two words", ""}},
+         {"printf", "[%s]"},
+         "[--help][-v][two words][]"},
+        {"with an empty environment", {.env = std::vector<std::string>{}}, env, ""},
         {"with a locale that does not exist",
-         {.env = std::vector<std::string>{"LC_ALL=xx_XX.UTF-8"}}},
+         {.env = std::vector<std::string>{"LC_ALL=xx_XX.UTF-8"}},
+         env,
+         "LC_ALL=xx_XX.UTF-8\n"},
         {"with standard input closed", {.closeStdin = true}},
         {"with input waiting, from a pipe that stays open", {.input = "input\n"}},
     };
     for (Case& c : cases) {
         SCOPED_TRACE(c.what);
-        expectTheExpectedRun(run(c.launch),
-                             "The program writes the same however it is started: it takes "
-                             "nothing from its arguments, input or environment.");
+        expectAsToAFile(run(c.launch),
+                        "The program writes the same however it is started: it takes nothing "
+                        "from its arguments, input or environment.");
+        if (!c.helper.empty()) {
+            Launch helper = c.launch;
+            helper.program = c.helper;
+            EXPECT_EQ(run(helper).out, c.printed) << "the launcher did not start it " << c.what;
+        }
     }
 }
 
@@ -120,63 +140,52 @@ TEST(Program, ReadsNothing) {
 }
 
 // On a terminal, it writes what it writes to a file, each line end reaching the screen as CR LF.
-TEST(ProgramOutput, IsTheSameOnATerminal) {
+TEST(Program, IsTheSameOnATerminal) {
     Outcome outcome = run({.out = Stdout::Terminal});
     if (!unavailable(outcome)) {
         outcome.out = fromScreen(outcome.out);
-        expectTheExpectedRun(outcome, "On a terminal the program writes what it writes to a file.");
+        expectAsToAFile(outcome, "On a terminal the program writes what it writes to a file.");
     }
 }
 
 // A German locale, which writes a decimal comma where the classic one writes a point: the
 // system's own, or, where it has none, one made by localedef from the system's locale sources (on
 // Debian, the package locales) in a directory of the test's own, which LOCPATH points to.
-// whyNone() says why there is none, if there is none; failure(), if a helper did not end as a
-// tool does.
+// whyNone() says why there is none, if there is none; helperFailure(), if a helper did not end as
+// a tool does.
 class GermanLocale {
 public:
     GermanLocale() {
         if (writesDecimalComma(env)) {
             return;
         }
-        std::error_code noTmpdir;  // TMPDIR names no directory
-        const std::filesystem::path tmp = std::filesystem::temp_directory_path(noTmpdir);
-        std::string made = (noTmpdir ? "/tmp" : tmp) / "classes-locale-XXXXXX";
-        if (mkdtemp(made.data()) == nullptr) {
-            whyNot = "cannot make a directory for one: "s + std::strerror(errno);
+        if (dir.path().empty()) {
+            none = dir.whyNone();
             return;
         }
-        dir = made;
+        const std::string made = dir.path().string();
         const Outcome localedef = run({.program = {"localedef", "--no-archive", "-i", "de_DE", "-f",
                                                    "UTF-8", made + "/de_DE.UTF-8"}});
         env.push_back("LOCPATH=" + made);
         if (statusOf(localedef).starts_with("killed")) {
             helperFailed = "localedef was " + statusOf(localedef);
         } else if (!writesDecimalComma(env)) {
-            whyNot =
+            none =
                 "the system has none, and localedef could not make one (on Debian, install "
                 "the package locales): ";
-            whyNot += localedef.err.empty() ? statusOf(localedef) : localedef.err;
-        }
-    }
-    GermanLocale(const GermanLocale&) = delete;
-    GermanLocale& operator=(const GermanLocale&) = delete;
-    ~GermanLocale() {
-        if (!dir.empty()) {
-            std::error_code ignored;
-            std::filesystem::remove_all(dir, ignored);
+            none += localedef.err.empty() ? statusOf(localedef) : localedef.err;
         }
     }
 
     [[nodiscard]] const std::vector<std::string>& environment() const { return env; }
-    [[nodiscard]] const std::string& whyNone() const { return whyNot; }
-    [[nodiscard]] const std::string& failure() const { return helperFailed; }
+    [[nodiscard]] const std::string& whyNone() const { return none; }
+    [[nodiscard]] const std::string& helperFailure() const { return helperFailed; }
 
 private:
     std::vector<std::string> env = {"LC_ALL=de_DE.UTF-8", "LANG=de_DE.UTF-8"};
-    std::string whyNot;
+    std::string none;
     std::string helperFailed;
-    std::string dir;  // the one made for the test, if any
+    const TempDir dir{":"};  // LOCPATH splits at colons
 
     // Whether the C library, with this environment, has the locale, with its decimal comma: as
     // the system's locale tool says.
@@ -187,54 +196,64 @@ private:
 
 // A German locale in the environment changes nothing: the program writes with the classic one,
 // and reports a failed write as it does in any other.
-TEST(ProgramOutput, IsTheSameAndReportedAsEverywhereInAGermanLocale) {
+TEST(Program, IsTheSameAndReportedAsEverywhereInAGermanLocale) {
     const GermanLocale german;
-    ASSERT_EQ(german.failure(), "");
+    ASSERT_EQ(german.helperFailure(), "");
     if (!german.whyNone().empty()) {
         skipOutsideCi("no German locale: " + german.whyNone());
         return;
     }
     const std::string rule = "The program writes with the classic locale, whatever the user's.";
-    expectTheExpectedRun(run({.env = german.environment()}), rule);
+    expectAsToAFile(run({.env = german.environment()}), rule);
     if (access("/dev/full", W_OK) == 0) {
-        expectReported(run({.env = german.environment(), .out = Stdout::DevFull}),
-                       {reportOf(ENOSPC)});
+        const Outcome plain = run({.out = Stdout::DevFull});
+        const Outcome inGerman = run({.env = german.environment(), .out = Stdout::DevFull});
+        EXPECT_EQ(statusOf(inGerman), statusOf(plain)) << rule;
+        EXPECT_EQ(inGerman.err, plain.err) << rule;
     }
 }
 
-// Once standard output is closed, nothing writes to or flushes its C stream, not even the
-// standard library's flush at exit: the watch would say so on standard error.
-TEST(ProgramOutput, IsLeftAloneOnceClosed) {
+// Once standard output is closed, nothing writes to it, to std::cout or std::wcout, or flushes its
+// C stream, not even the standard library's flush at exit: the watch would say so on standard
+// error.
+TEST(Program, IsLeftAloneOnceClosed) {
     if (whyNoWatch() != nullptr) {
         GTEST_SKIP() << "cannot watch the program here: " << whyNoWatch();
     }
     const Outcome outcome = run({.watched = true});
     if (!unavailable(outcome)) {
-        expectTheExpectedRun(outcome,
-                             "Nothing writes once closeStandardOutput() has closed standard "
-                             "output: it is the last thing main does, after every object that "
-                             "writes has gone.");
+        expectAsToAFile(outcome,
+                        "Nothing writes once closeStandardOutput() has closed standard output, and "
+                        "what is written then is lost: main ends with `return "
+                        "closeStandardOutput();`, after every object that writes has gone.");
     }
 }
 
 #ifdef CLASSES_FAULTS
 // What it writes to a file it writes as a whole: the title is never written on its own, as it
-// would be if standard output wrote each line as it ends, so a write of its size fails here.
-TEST(ProgramOutput, NeverHasTheTitleWrittenOnItsOwnToAFile) {
-    const std::size_t title = expectedTitle().size();
-    const Outcome outcome = run({.fault = Fault{Fault::Call::Write, EIO, title}});
+// would be if it were flushed alone, so a write of the title's size fails here. The title went
+// out alone if that write was the first, when nothing had reached the file.
+TEST(Program, NeverHasTheTitleWrittenOnItsOwnToAFile) {
+    const std::string title = titleOf(toAFile().out);
+    if (title.size() == toAFile().out.size()) {
+        return;  // it writes a title alone, or nothing: classes_output says what it writes
+    }
+    const Outcome outcome = run({.fault = Fault{Fault::Call::Write, EIO, title.size()}});
     if (unavailable(outcome)) {
         return;
     }
-    if (outcome.err == reportOf(EIO)) {
-        ADD_FAILURE() << "The title was written on its own, in a write of its " << title
-                      << " bytes, which this test makes fail: it is not to be flushed on its own "
-                         "(no std::endl or std::flush after it, but '\\n'), so that both lines go "
-                         "out in one write. The output itself is right: tests/expected_output.txt "
-                         "needs no change.";
+    if (outcome.err == reportOf(EIO) && outcome.out.empty()) {
+        ADD_FAILURE()
+            << "The title was written on its own, in a write of its " << title.size()
+            << " bytes, which this test makes fail: it is not to be flushed on its own (no "
+               "std::endl or std::flush after it, but '\\n'), so that both lines go out in one "
+               "write. The output itself is right: tests/expected_output.txt needs no change.";
         return;
     }
-    expectTheExpectedRun(outcome, "The program writes its output to a file in one piece.");
+    if (outcome.err == reportOf(EIO)) {
+        return;  // a later write of that size failed, once the title had gone out with more
+    }
+    expectAsToAFile(outcome, "The program writes its output to a file in one piece.");
 }
 #endif
 
@@ -242,13 +261,13 @@ TEST(ProgramOutput, NeverHasTheTitleWrittenOnItsOwnToAFile) {
 enum class Kept : std::uint8_t {
     Unseen,      // a device or a pipe that the test cannot read back
     Nothing,     // the file is empty
-    Everything,  // the file holds all that tests/expected_output.txt holds
+    Everything,  // the file holds all that it writes to a file
     Title,       // the terminal shows the title, but not all that follows it
 };
 
 // A write that fails, or a close that reports an earlier write as failed: one case of it.
 struct WriteError {
-    const char* name;
+    std::string name;
     Launch launch;
     int error;  // the errno that the report gives the reason of; 0 for a report with none
     Kept kept;
@@ -260,69 +279,6 @@ struct WriteError {
     bool reasonMayBeUnknown = false;
 };
 
-[[maybe_unused]] void PrintTo(const WriteError& c, std::ostream* os) { *os << c.name; }
-
-class ReportsAFailedWrite : public ::testing::TestWithParam<WriteError> {
-protected:
-    // It is reported on standard error, once and in one line, with the reason of error (none for
-    // 0, or glibc's text without memory), and in the exit status.
-    static void expectReport(const Launch& launch, int error) {
-        const WriteError& c = GetParam();
-        if (c.launch.out == Stdout::DevFull && access("/dev/full", W_OK) != 0) {
-#ifdef __linux__
-            skipOutsideCi("/dev/full cannot be written: "s + std::strerror(errno));
-            return;
-#else
-            GTEST_SKIP() << "this system has no /dev/full";
-#endif
-        }
-        const Outcome outcome = run(launch);
-        if (unavailable(outcome)) {
-            return;
-        }
-        // Also right: no reason where the loss may be on the C stream's flag alone; where the
-        // reason's text needs memory and there is none, the text that glibc before 2.32 gives.
-        std::vector<std::string> reports = {reportOf(error)};
-        if (c.reasonMayBeUnknown) {
-            reports.push_back(reportOf(0));
-        }
-        if (c.textNeedsMemory && error == 0) {
-            reports.emplace_back("classes: write error: Unknown error\n");
-        }
-        expectReported(outcome, reports);
-        const std::string out =
-            c.launch.out == Stdout::Terminal ? fromScreen(outcome.out) : outcome.out;
-        switch (c.kept) {
-            case Kept::Unseen:
-                break;
-            case Kept::Nothing:
-                EXPECT_EQ(out, "");
-                break;
-            case Kept::Everything:
-                EXPECT_PRED_FORMAT2(isTheExpected, out, expectedOutput());
-                break;
-            case Kept::Title:
-                EXPECT_EQ(out.substr(0, expectedTitle().size()), expectedTitle());
-                EXPECT_NE(out, expectedOutput());
-                break;
-        }
-    }
-};
-
-TEST_P(ReportsAFailedWrite, OnStandardErrorAndInTheStatus) {
-    expectReport(GetParam().launch, GetParam().error);
-}
-
-// The report needs no memory: with the watch, every allocation fails once the write has.
-TEST_P(ReportsAFailedWrite, EvenWithNoMemoryLeft) {
-    if (whyNoWatch() != nullptr) {
-        GTEST_SKIP() << "cannot watch the program here: " << whyNoWatch();
-    }
-    Launch launch = GetParam().launch;
-    launch.watched = true;
-    expectReport(launch, GetParam().textNeedsMemory ? 0 : GetParam().error);
-}
-
 #ifdef CLASSES_FAULTS
 // An errno that no C library has a text for; a kernel's internal codes such as this one (Linux's
 // ENOTSUPP) do reach programs.
@@ -331,65 +287,182 @@ constexpr int unknownError = 524;
 
 std::vector<WriteError> writeErrors() {
     return {
-        {"FullDevice", {.out = Stdout::DevFull}, ENOSPC, Kept::Unseen},
-        {"ClosedDescriptor", {.out = Stdout::Closed}, EBADF, Kept::Unseen},
-        {"PipeWithNoReaderAndSigpipeIgnored",
-         {.out = Stdout::BrokenPipe, .ignoreSigpipe = true},
-         EPIPE,
-         Kept::Unseen},
+#ifdef __linux__  // the one system here with a /dev/full
+        {.name = "FullDevice",
+         .launch = {.out = Stdout::DevFull},
+         .error = ENOSPC,
+         .kept = Kept::Unseen},
+#endif
+        {.name = "ClosedDescriptor",
+         .launch = {.out = Stdout::Closed},
+         .error = EBADF,
+         .kept = Kept::Unseen},
+        {.name = "PipeWithNoReaderAndSigpipeIgnored",
+         .launch = {.out = Stdout::BrokenPipe, .ignoreSigpipe = true},
+         .error = EPIPE,
+         .kept = Kept::Unseen},
 #ifdef CLASSES_FAULTS
-        {"WriteFailsWithEio", {.fault = Fault{Fault::Call::Write, EIO}}, EIO, Kept::Nothing},
-        {"WriteFailsWithAnUnknownErrno",
-         {.fault = Fault{Fault::Call::Write, unknownError}},
-         unknownError,
-         Kept::Nothing,
-         true},
-        {"WriteFailsWithTheLongestText",
-         {.fault = Fault{Fault::Call::Write, errnoOfLongestText()}},
-         errnoOfLongestText(),
-         Kept::Nothing},
-        {"CloseFailsWithEio", {.fault = Fault{Fault::Call::Close, EIO}}, EIO, Kept::Everything},
+        {.name = "WriteFailsWithEio",
+         .launch = {.fault = Fault{Fault::Call::Write, EIO}},
+         .error = EIO,
+         .kept = Kept::Nothing},
+        {.name = "WriteFailsWithAnUnknownErrno",
+         .launch = {.fault = Fault{Fault::Call::Write, unknownError}},
+         .error = unknownError,
+         .kept = Kept::Nothing,
+         .textNeedsMemory = true},
+        {.name = "WriteFailsWithTheLongestText",
+         .launch = {.fault = Fault{Fault::Call::Write, errnoOfLongestText()}},
+         .error = errnoOfLongestText(),
+         .kept = Kept::Nothing},
+        {.name = "CloseFailsWithEio",
+         .launch = {.fault = Fault{Fault::Call::Close, EIO}},
+         .error = EIO,
+         .kept = Kept::Everything},
         // Disk quotas and network filesystems report a write they could not make at its close.
-        {"CloseFailsWithEdquot",
-         {.fault = Fault{Fault::Call::Close, EDQUOT}},
-         EDQUOT,
-         Kept::Everything},
+        {.name = "CloseFailsWithEdquot",
+         .launch = {.fault = Fault{Fault::Call::Close, EDQUOT}},
+         .error = EDQUOT,
+         .kept = Kept::Everything},
         // On a terminal the C library writes each line as it ends, so every write but the
         // title's fails. How the loss shows depends on the standard library: libstdc++ mostly
         // writes a line's end with putc, which reports the failure, errno and all; libc++, and
         // GCC 11's <ostream>, hand it to fwrite, whose line-buffered flush that fails still
         // reports success, so only the C stream's error flag tells, with no reason.
-        {"LineLostOnATerminal",
-         {.out = Stdout::Terminal,
-          .fault = Fault{Fault::Call::Write, EIO, expectedTitle().size(), true}},
-         EIO,
-         Kept::Title,
-         false,
-         true},
+        {.name = "LineLostOnATerminal",
+         .launch = {.out = Stdout::Terminal,
+                    .fault = Fault{Fault::Call::Write, EIO, titleOf(toAFile().out).size(), true}},
+         .error = EIO,
+         .kept = Kept::Title,
+         .reasonMayBeUnknown = true},
 #endif
     };
 }
 
-// The cases in which the output, or its title, still arrives need the output to be right; the
-// others hold whatever the program writes.
-std::vector<WriteError> writeErrorsKeeping(bool output) {
-    std::vector<WriteError> chosen;
-    for (const WriteError& c : writeErrors()) {
-        if ((c.kept == Kept::Everything || c.kept == Kept::Title) == output) {
-            chosen.push_back(c);
-        }
+// Why the case cannot run here, as far as can be told before it runs, or "".
+std::string whyNotHere(const WriteError& c) {
+    if (c.launch.out == Stdout::DevFull && access("/dev/full", W_OK) != 0) {
+        return "/dev/full cannot be written: "s + std::strerror(errno);
     }
-    return chosen;
+    return "";
 }
 
-std::string nameOf(const ::testing::TestParamInfo<WriteError>& info) { return info.param.name; }
+// What reached its standard output is what the case keeps of what it writes to a file.
+void expectKept(const WriteError& c, const Outcome& outcome) {
+    const std::string out =
+        c.launch.out == Stdout::Terminal ? fromScreen(outcome.out) : outcome.out;
+    const std::string& whole = toAFile().out;
+    switch (c.kept) {
+        case Kept::Unseen:
+            break;
+        case Kept::Nothing:
+            EXPECT_EQ(out, "");
+            break;
+        case Kept::Everything:
+            EXPECT_PRED_FORMAT2(isWhatItWritesToAFile, out, whole);
+            break;
+        case Kept::Title:
+            EXPECT_EQ(out.substr(0, titleOf(whole).size()), titleOf(whole));
+            EXPECT_NE(out, whole);
+            break;
+    }
+}
 
-INSTANTIATE_TEST_SUITE_P(Program, ReportsAFailedWrite,
-                         ::testing::ValuesIn(writeErrorsKeeping(false)), nameOf);
-#ifdef CLASSES_FAULTS  // the only cases that keep any output
-INSTANTIATE_TEST_SUITE_P(ProgramOutput, ReportsAFailedWrite,
-                         ::testing::ValuesIn(writeErrorsKeeping(true)), nameOf);
-#endif
+// Each case is reported on standard error, once and in one line, with the reason of its error
+// (none where the loss may be on the C stream's flag alone), and in the exit status, 1. A rule
+// that several cases break is said once, naming them.
+TEST(Program, ReportsAFailedWriteOnStandardErrorAndInItsStatus) {
+    std::vector<std::string> exitedWith0;
+    std::vector<std::string> gaveNoReason;
+    std::vector<std::string> notRun;
+    for (const WriteError& c : writeErrors()) {
+        SCOPED_TRACE(c.name);
+        std::string why = whyNotHere(c);
+        const Outcome outcome = why.empty() ? run(c.launch) : Outcome{};
+        if (why.empty()) {
+            why = outcome.unavailable;
+        }
+        if (!why.empty()) {
+            notRun.push_back(c.name + " (" + why + ")");
+            continue;
+        }
+        if (statusOf(outcome) == "exited with 0") {
+            exitedWith0.push_back(c.name);
+            continue;
+        }
+        EXPECT_EQ(statusOf(outcome), "exited with 1");
+        if (outcome.err == reportOf(0) && c.error != 0 && !c.reasonMayBeUnknown) {
+            gaveNoReason.push_back(c.name);
+        } else if (outcome.err != reportOf(c.error) &&
+                   !(c.reasonMayBeUnknown && outcome.err == reportOf(0))) {
+            ADD_FAILURE() << "It wrote on standard error " << shown(outcome.err) << ", not "
+                          << shown(reportOf(c.error)) << ": a lost output is reported in one "
+                          << "line, with the reason.";
+        }
+        expectKept(c, outcome);
+    }
+    if (!exitedWith0.empty()) {
+        ADD_FAILURE() << "Its output was lost, yet it exited with 0 (" << listOf(exitedWith0)
+                      << "): main is to end with `return closeStandardOutput();`, which reports "
+                         "the loss and returns 1.";
+    }
+    if (!gaveNoReason.empty()) {
+        ADD_FAILURE() << "It gave no reason for the loss (" << listOf(gaveNoReason)
+                      << "), so the failure was C's stdout's alone, as when the lost line went "
+                         "around std::cout (printf, puts): the program writes with std::cout.";
+    }
+    if (!notRun.empty()) {
+        skipOutsideCi("these cases cannot run here: " + listOf(notRun));
+    }
+}
+
+// The report needs no memory: with the watch, every allocation fails once the program has begun
+// to report a failed write. Each case ends as it does with memory, but for the reason whose text
+// the C library makes on the heap. What the watch notes of a write after the close is
+// IsLeftAloneOnceClosed's to hold.
+TEST(Program, ReportsAFailedWriteEvenWithNoMemoryLeft) {
+    if (whyNoWatch() != nullptr) {
+        GTEST_SKIP() << "cannot watch the program here: " << whyNoWatch();
+    }
+    const std::string rule =
+        "With no memory left, the report is the same: it is put together on the stack, as "
+        "memory may be what ran out.";
+    std::vector<std::string> notRun;
+    for (const WriteError& c : writeErrors()) {
+        SCOPED_TRACE(c.name);
+        Launch launch = c.launch;
+        launch.watched = true;
+        std::string why = whyNotHere(c);
+        const Outcome withMemory = why.empty() ? run(c.launch) : Outcome{};
+        const Outcome without = why.empty() ? run(launch) : Outcome{};
+        if (why.empty()) {
+            why = without.unavailable;
+        }
+        if (!why.empty()) {
+            notRun.push_back(c.name + " (" + why + ")");
+            continue;
+        }
+        std::string err = without.err;
+        for (std::size_t note = err.find("stdout_watch: "); note != std::string::npos;
+             note = err.find("stdout_watch: ")) {
+            err.erase(note, err.find('\n', note) + 1 - note);
+        }
+        EXPECT_EQ(statusOf(without), statusOf(withMemory)) << rule;
+        if (c.textNeedsMemory && withMemory.err == reportOf(c.error)) {
+            // glibc before 2.32 gives the text of no errno at all
+            EXPECT_TRUE(err == reportOf(0) || err == "classes: write error: Unknown error\n")
+                << "It wrote on standard error " << shown(err) << ". " << rule;
+        } else {
+            EXPECT_EQ(err, withMemory.err) << rule;
+        }
+        if (c.kept != Kept::Unseen) {
+            EXPECT_EQ(without.out, withMemory.out) << rule;
+        }
+    }
+    if (!notRun.empty()) {
+        skipOutsideCi("these cases cannot run here: " + listOf(notRun));
+    }
+}
 
 // The test runner's way with SIGPIPE, for a case's length: blocked, ignored, or left as it is.
 class RunnerSigpipe {

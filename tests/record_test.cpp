@@ -20,9 +20,9 @@
 #include "support/program_source.h"
 #include "support/test_buf.h"
 
-// Foo as the exercise names it, a class at global scope. Put in a namespace of your own, it needs a
-// using-declaration after it, such as `using shapes::Foo;`, for the tests to find it.
-using Record = Foo;  // Foo at global scope; one in a namespace needs `using ns::Foo;` after it
+// The compiler shows this line where Foo is not found: its comment says what to do.
+using Record =
+    Foo;  // Foo is at global scope: in a namespace of yours, add `using yours::Foo;` after it
 
 namespace {
 
@@ -43,6 +43,15 @@ using FromItsValues = decltype(T{std::declval<std::int32_t>(), std::declval<std:
 template <typename T>
 using FromAWiderNumber = decltype(T{std::declval<std::int64_t>(), std::declval<std::string>(),
                                     std::declval<double>()});
+// A value that becomes a std::string, and nothing else, by a conversion of its own: a parameter
+// that is a std::string, or a reference to a const one, takes it; a std::string_view or a const
+// char* does not.
+struct BecomesAString {
+    operator std::string() const;  // NOLINT(google-explicit-constructor): the point of it
+};
+template <typename T>
+using FromAStringsValue = decltype(T{std::declval<std::int32_t>(), std::declval<BecomesAString>(),
+                                     std::declval<double>()});
 template <typename T>
 using PrintMe = decltype(std::declval<T&>().printMe());
 template <typename T>
@@ -56,6 +65,8 @@ static_assert(Detected<Foo, FromItsValues>::value,
               "Foo is made from its three values: Foo(std::int32_t i, std::string s, double d)");
 static_assert(!Detected<Foo, FromAWiderNumber>::value,
               "Foo's number is std::int32_t, 32 bits wide on every compiler, not a wider type");
+static_assert(Detected<Foo, FromAStringsValue>::value,
+              "Foo takes its name as a std::string s, not a std::string_view or a const char*");
 static_assert(!std::is_default_constructible_v<Foo> &&
                   !std::is_constructible_v<Foo, std::int32_t> &&
                   !std::is_constructible_v<Foo, std::int32_t, std::string>,
@@ -65,26 +76,50 @@ static_assert(!Detected<const Foo, PrintMe>::value,
               "printMe is not const, the exercise's own choice (see README), so a const Foo "
               "cannot call it");
 static_assert(!Detected<Foo, Inum>::value, "inum is private: only Foo's own functions reach it");
-// The number's width is the record's, not only the constructor's: the type of the private member
-// itself, which an explicit instantiation may name, as access is not checked in its arguments.
-// This holds a type that the exercise fixes; it is no way to test a class of your own, which is
-// tested through what it does, as the tests below test Foo.
-struct InumOfFoo {};
+static_assert(!Detected<Foo, Sname>::value, "sname is private: only Foo's own functions reach it");
+static_assert(!Detected<Foo, Dsize>::value, "dsize is private: only Foo's own functions reach it");
+// The members' types are the record's, not only the constructor's: the type of each private
+// member itself, which an explicit instantiation may name, as access is not checked in its
+// arguments. This holds types that the exercise fixes; it is no way to test a class of your own,
+// which is tested through what it does, as the tests below test Foo.
 template <typename Tag, auto Member>
 struct Exposed {
     friend constexpr auto memberOf(Tag /*tag*/) { return Member; }
 };
+struct InumOfFoo {};
+struct SnameOfFoo {};
+struct DsizeOfFoo {};
 constexpr auto memberOf(InumOfFoo /*tag*/);
+constexpr auto memberOf(SnameOfFoo /*tag*/);
+constexpr auto memberOf(DsizeOfFoo /*tag*/);
 template struct Exposed<InumOfFoo, &Foo::inum>;
+template struct Exposed<SnameOfFoo, &Foo::sname>;
+template struct Exposed<DsizeOfFoo, &Foo::dsize>;
 static_assert(std::is_same_v<decltype(memberOf(InumOfFoo{})), std::int32_t Foo::*>,
               "Foo's member inum is std::int32_t, 32 bits wide on every compiler");
-static_assert(!Detected<Foo, Sname>::value, "sname is private: only Foo's own functions reach it");
-static_assert(!Detected<Foo, Dsize>::value, "dsize is private: only Foo's own functions reach it");
+static_assert(std::is_same_v<decltype(memberOf(SnameOfFoo{})), std::string Foo::*>,
+              "Foo's member sname is std::string: the record keeps its own copy of the name");
+static_assert(std::is_same_v<decltype(memberOf(DsizeOfFoo{})), double Foo::*>,
+              "Foo's member dsize is double, not float: the size keeps a double's precision");
 
-// Points std::cout at a buffer of the test's own for the length of each test.
+// What a test says when printMe wrote nothing where the tests read it: there is nothing to check
+// here then, and main_test or classes_output says where the line went.
+const char* const nothingThroughCout =
+    "Nothing to check: printMe wrote nothing through std::cout, where these tests read its line. "
+    "main_test or classes_output says where it went.";
+
+// Points std::cout at a buffer of the test's own for the length of each test, which is skipped
+// where printMe writes nothing there.
 class FooTest : public ::testing::Test {
 protected:
-    void SetUp() override { saved = std::cout.rdbuf(&out); }
+    void SetUp() override {
+        saved = std::cout.rdbuf(&out);
+        if (lineOf(0, "", 0.0).empty()) {
+            GTEST_SKIP() << nothingThroughCout;
+        }
+        out.written.clear();
+        out.syncs.clear();
+    }
     void TearDown() override { std::cout.rdbuf(saved); }
 
     // What has got through std::cout in the test, and what had at each flush.
@@ -94,6 +129,7 @@ protected:
     std::string lineOf(std::int32_t i, const std::string& s, double d) {
         Foo record(i, s, d);
         out.written.clear();
+        out.syncs.clear();
         record.printMe();
         return out.written;
     }
@@ -103,19 +139,11 @@ private:
     std::streambuf* saved = nullptr;
 };
 
-// What a test says when printMe wrote nothing where the tests read it.
-const char* const nothingThroughCout =
-    "printMe wrote nothing through std::cout, which the tests read: it is to write its line with "
-    "std::cout <<, not with printf, puts or another stream.";
-
 // For ASSERT_PRED_FORMAT2: printMe wrote `written`, where the exercise's line is `line`.
 ::testing::AssertionResult isTheExercisesLine(const char* /*writtenText*/, const char* /*lineText*/,
                                               const std::string& written, const std::string& line) {
     if (written == line) {
         return ::testing::AssertionSuccess();
-    }
-    if (written.empty()) {
-        return ::testing::AssertionFailure() << nothingThroughCout;
     }
     return ::testing::AssertionFailure()
            << "printMe wrote\n  " << shown(written) << "\nwhere the exercise's line is\n  "
@@ -179,7 +207,6 @@ TEST_F(FooTest, PrintsOneLineForEachKindOfValue) {
 // it for a size of 0: the line's format is the test above's to hold.
 TEST_F(FooTest, PrintsTheSizeAsPrintfG) {
     const std::string zero = lineOf(0, "", 0.0);
-    ASSERT_NE(zero, "") << nothingThroughCout;
     const std::size_t at = zero.rfind('0');
     ASSERT_NE(at, std::string::npos) << "printMe wrote no 0 for a size of 0: " << shown(zero);
 
@@ -221,7 +248,6 @@ TEST_F(FooTest, KeepsItsOwnCopyOfTheName) {
     name += " world";
     record.printMe();
     const std::string printed = captured().written;
-    ASSERT_NE(printed, "") << nothingThroughCout;
     EXPECT_EQ(printed, lineOf(5, "hello", 2.5))
         << "The record keeps a copy of the name it is given: a change to the caller's string "
            "afterwards is not its.";
@@ -231,7 +257,6 @@ TEST_F(FooTest, FlushesAfterEveryLine) {
     Foo record(-1, "again", 0.5);
     record.printMe();
     const std::string line = captured().written;
-    ASSERT_NE(line, "") << nothingThroughCout;
     record.printMe();
     EXPECT_EQ(captured().syncs, (std::vector<std::string>{line, line + line}))
         << "printMe flushes std::cout after each line it writes ('\\n', then std::flush).";

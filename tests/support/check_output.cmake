@@ -1,15 +1,20 @@
 # Runs COMMAND, the built classes (through the emulator when it is built for another machine), with
 # nothing to read, and checks that it writes exactly the bytes of the file EXPECTED, each line end
 # written as CRLF when CRLF is true, that it writes nothing on standard error, and that it exits
-# with status 0. Where its output is not the file's, it shows how, line by line. What it writes is
-# kept in NAME.stdout and NAME.stderr, in the working directory:
-#   cmake -D COMMAND=LIST -D EXPECTED=FILE -D CRLF=BOOL -D NAME=NAME -P check_output.cmake
+# with status 0. Where its output is not the file's, it shows how, line by line. Or, given
+# REFERENCE in place of EXPECTED, another command (the built classes, for the installed one), it
+# checks that COMMAND runs another program, which writes and ends exactly as that one does. Each
+# run keeps what the programs write in a directory of its own, NAME.XXXXXXXX in the working
+# directory, which it removes as it ends, so that two runs at once share no file:
+#   cmake -D COMMAND=LIST -D EXPECTED=FILE -D CRLF=BOOL -D NAME=NAME -D BUILD_DIR=DIR -P check_output.cmake
+#   cmake -D COMMAND=LIST -D REFERENCE=LIST -D NAME=NAME -D BUILD_DIR=DIR -P check_output.cmake
 # The bytes are compared in hexadecimal: execute_process and file(READ) would drop the CR of a CRLF.
 
-# Runs the program, its output in RUN.stdout and RUN.stderr, and sets status to how it ended.
+# Runs the command after RUN, its output in RUN.stdout and RUN.stderr, and sets status to how it
+# ended.
 function(run_program run)
     file(WRITE ${run}.stdin "")
-    execute_process(COMMAND ${COMMAND} INPUT_FILE ${run}.stdin OUTPUT_FILE ${run}.stdout
+    execute_process(COMMAND ${ARGN} INPUT_FILE ${run}.stdin OUTPUT_FILE ${run}.stdout
         ERROR_FILE ${run}.stderr RESULT_VARIABLE result)
     set(status "${result}" PARENT_SCOPE)
 endfunction()
@@ -101,42 +106,103 @@ function(show_difference a a_label b b_label)
     message("${shown}")
 endfunction()
 
-read_bytes("${EXPECTED}" expected)
-if(CRLF)
-    list(TRANSFORM expected REPLACE "^0a$" "0d;0a")
+# Each program, its command's last word, must be there to be run.
+list(GET COMMAND -1 program)
+set(built "${program}")
+if(DEFINED REFERENCE)
+    list(GET REFERENCE -1 built)
 endif()
-run_program(${NAME})
-read_bytes(${NAME}.stdout out)
-read_bytes(${NAME}.stderr err)
+if(NOT EXISTS "${built}")
+    message(FATAL_ERROR "${built} is not built, so nothing can say what it writes: build it "
+        "first, with `cmake --build ${BUILD_DIR}`, or run the test command, which builds it.")
+elseif(NOT EXISTS "${program}")
+    message(FATAL_ERROR "${program} is not there: classes_install did not install it.")
+endif()
+if(REFERENCE STREQUAL COMMAND)
+    message(FATAL_ERROR "${NAME} runs ${program}, the program it is to be compared with")
+endif()
+
+# string(RANDOM) is seeded from the system's random source, not the clock.
+string(RANDOM LENGTH 8 suffix)
+while(EXISTS ${NAME}.${suffix})
+    string(RANDOM LENGTH 8 suffix)
+endwhile()
+set(dir ${NAME}.${suffix})
+file(MAKE_DIRECTORY ${dir})
+
+set(expected_err "")
+set(expected_status 0)
+if(DEFINED REFERENCE)
+    run_program(${dir}/reference ${REFERENCE})
+    read_bytes(${dir}/reference.stdout expected)
+    read_bytes(${dir}/reference.stderr expected_err)
+    set(expected_status ${status})
+    set(source "the program that ${REFERENCE} runs writes")
+else()
+    read_bytes("${EXPECTED}" expected)
+    if(CRLF)
+        list(TRANSFORM expected REPLACE "^0a$" "0d;0a")
+    endif()
+    set(source "${EXPECTED} holds")
+endif()
+run_program(${dir}/run ${COMMAND})
+read_bytes(${dir}/run.stdout out)
+read_bytes(${dir}/run.stderr err)
 
 set(failed FALSE)
-if(NOT out STREQUAL expected)
+string(REPLACE "0d;0a" "0a" expected_lf "${expected}")
+if(out STREQUAL expected)
+elseif(NOT CRLF AND NOT DEFINED REFERENCE AND out STREQUAL expected_lf)
     set(failed TRUE)
-    run_program(${NAME}.again)
-    read_bytes(${NAME}.again.stdout again)
+    message("${EXPECTED} ends its lines with CR LF, as an editor on Windows may save it, where the "
+        "program ends them with LF alone; the output is the file's otherwise. Save the file with "
+        "LF line ends (the editor's line-ending setting), and change nothing in the program.")
+else()
+    set(failed TRUE)
+    run_program(${dir}/again ${COMMAND})
+    read_bytes(${dir}/again.stdout again)
+    # The line ends of each, to count the lines.
+    set(out_ends ${out})
+    list(FILTER out_ends INCLUDE REGEX "^0a$")
+    list(LENGTH out_ends out_lines)
+    set(expected_ends ${expected})
+    list(FILTER expected_ends INCLUDE REGEX "^0a$")
+    list(LENGTH expected_ends expected_lines)
     if(NOT again STREQUAL out)
         message("The program wrote something else when it ran again, so no file can say what it "
             "writes. It is to write the same on every run: it reads nothing (no input, arguments "
             "or environment), and prints no variable that was never given a value.")
         show_difference("${out}" "first run: " "${again}" "second run:")
+    elseif(DEFINED REFERENCE)
+        message("${program} did not write what ${source}. Line by line:")
+        show_difference("${out}" "it wrote:  " "${expected}" "the other: ")
     else()
-        message("The program did not write what ${EXPECTED} holds. Line by line:")
+        message("The program did not write what ${source}. Line by line:")
         show_difference("${out}" "it wrote:  " "${expected}" "the file:  ")
+        if(out_lines LESS expected_lines)
+            message("It wrote fewer lines than the file holds: a line that the program writes "
+                "once closeStandardOutput() has closed standard output is lost.")
+        endif()
         message("If you changed what the program writes on purpose, make ${EXPECTED} say the "
             "same: the tests read it as it is when they run.")
     endif()
 endif()
-if(NOT err STREQUAL "")
-    message("The program wrote on standard error, where it is to write nothing:")
+if(NOT err STREQUAL expected_err)
+    if(DEFINED REFERENCE)
+        message("${program} did not write on standard error what ${source} there:")
+    else()
+        message("The program wrote on standard error, where it is to write nothing:")
+    endif()
     lines_of("${err}" err_lines)
     message("${err_lines}")
     set(failed TRUE)
 endif()
-if(NOT status STREQUAL "0")
-    message("The program ended with ${status}, not with status 0.")
+if(NOT status STREQUAL expected_status)
+    message("The program ended with ${status}, not with status ${expected_status}.")
     set(failed TRUE)
 endif()
+file(REMOVE_RECURSE ${dir})
 if(failed)
     message(FATAL_ERROR "${COMMAND}: not the expected output")
 endif()
-message("${COMMAND}: the expected output, nothing on standard error, status 0")
+message("${COMMAND}: writes what ${source}, and ends with status ${expected_status}")
