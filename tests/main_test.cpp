@@ -70,6 +70,20 @@ struct ChildStreams {
     }
 };
 
+// Where program_test has its fault cases, it holds that the title is not written on its own, at
+// the program's own writes, and this test leaves that to it, so that the rule is said once.
+#ifdef CLASSES_PROGRAM_TEST_FAULTS
+constexpr bool holdsTheTitlesFlush = false;
+#else
+constexpr bool holdsTheTitlesFlush = true;
+#endif
+
+// Whether the first flush came with only the title, the first line, written, where more followed.
+bool titleFlushedAlone(const std::string& written, const std::string& firstFlush) {
+    const std::size_t title = written.find('\n') + 1;
+    return written.size() > title && firstFlush.size() <= title;
+}
+
 // In a death test's child: runs main, and says on standard error what it did not do as it should.
 // C's stdout is kept in a file, to see what went around std::cout. What main writes is compared
 // with nothing but itself: classes_output holds it to tests/expected_output.txt.
@@ -90,7 +104,6 @@ int runMainAndCheckHowItWrites() {
     const std::string written = streams.out.written;
     const std::vector<std::string> syncs = streams.out.syncs;
     const std::string stdoutWritten = contentsOf(aroundCout.c_str());
-    const std::string title = written.substr(0, written.find('\n') + 1);
     if (!err.written.empty()) {
         return status;  // classes_output says so, and writing there flushed std::cout
     }
@@ -101,13 +114,11 @@ int runMainAndCheckHowItWrites() {
     } else if (!written.empty() && (syncs.empty() || syncs.back() != written)) {
         std::cerr << "main did not flush std::cout after its last write: closeStandardOutput() "
                      "must come after all that writes";
-#ifndef CLASSES_PROGRAM_TEST_FAULTS  // else program_test holds it, at the program's writes
-    } else if (written.size() > title.size() && syncs.front().size() <= title.size()) {
+    } else if (holdsTheTitlesFlush && titleFlushedAlone(written, syncs.front())) {
         std::cerr << "std::cout was flushed with only " << shown(syncs.front())
                   << " written: the title is not to be flushed on its own (no std::endl or "
                      "std::flush after it, but '\\n'), but with the line that follows it. The "
                      "output itself is right: tests/expected_output.txt needs no change.";
-#endif
     }
     return status;
 }

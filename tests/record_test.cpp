@@ -37,12 +37,12 @@ template <typename T, template <typename> class Use>
 struct Detected<T, Use, std::void_t<Use<T>>> : std::true_type {};
 
 // Braces allow no narrowing, so these tell the constructor's parameter types from wider ones.
+template <typename T, typename Number, typename Name>
+using From = decltype(T{std::declval<Number>(), std::declval<Name>(), std::declval<double>()});
 template <typename T>
-using FromItsValues = decltype(T{std::declval<std::int32_t>(), std::declval<std::string>(),
-                                 std::declval<double>()});
+using FromItsValues = From<T, std::int32_t, std::string>;
 template <typename T>
-using FromAWiderNumber = decltype(T{std::declval<std::int64_t>(), std::declval<std::string>(),
-                                    std::declval<double>()});
+using FromAWiderNumber = From<T, std::int64_t, std::string>;
 // A value that becomes a std::string, and nothing else, by a conversion of its own: a parameter
 // that is a std::string, or a reference to a const one, takes it; a std::string_view or a const
 // char* does not.
@@ -50,8 +50,7 @@ struct BecomesAString {
     operator std::string() const;  // NOLINT(google-explicit-constructor): the point of it
 };
 template <typename T>
-using FromAStringsValue = decltype(T{std::declval<std::int32_t>(), std::declval<BecomesAString>(),
-                                     std::declval<double>()});
+using FromAStringsValue = From<T, std::int32_t, BecomesAString>;
 template <typename T>
 using PrintMe = decltype(std::declval<T&>().printMe());
 template <typename T>

@@ -119,7 +119,10 @@ struct CloseFile {
 using File = std::unique_ptr<std::FILE, CloseFile>;
 
 std::string contents(std::FILE* file) {
-    std::rewind(file);
+    if (std::fseek(file, 0, SEEK_SET) != 0) {
+        ADD_FAILURE() << "cannot read back what the program wrote: " << std::strerror(errno);
+        return "";
+    }
     std::string text;
     for (int ch = std::fgetc(file); ch != EOF; ch = std::fgetc(file)) {
         text.push_back(static_cast<char>(ch));
@@ -440,8 +443,11 @@ int aboveTwo(int fd) {
         _exit(127);  // and the test, reading nothing, sees the status
     }
     for (int& fd : fds) {
-        if (fd >= 0 && (fd = aboveTwo(fd)) < 0) {
-            failToStart(reportFd, Step::Redirect);
+        if (fd >= 0) {
+            fd = aboveTwo(fd);
+            if (fd < 0) {
+                failToStart(reportFd, Step::Redirect);
+            }
         }
     }
     for (int target = 0; target < 3; ++target) {
