@@ -114,8 +114,9 @@ TEST(Program, IsTheSameHoweverStarted) {
          {.env = std::vector<std::string>{"LC_ALL=xx_XX.UTF-8"}},
          env,
          "LC_ALL=xx_XX.UTF-8\n"},
-        {"with standard input closed", {.closeStdin = true}},
-        {"with input waiting, from a pipe that stays open", {.input = "input\n"}},
+        {"with standard input closed", {.in = Stdin::Closed}},
+        {"with input waiting, from a pipe that stays open",
+         {.in = Stdin::Pipe, .input = "input\n"}},
     };
     for (Case& c : cases) {
         SCOPED_TRACE(c.what);
@@ -133,7 +134,7 @@ TEST(Program, IsTheSameHoweverStarted) {
 // It leaves its input unread: it reads nothing, so that every run writes the same.
 TEST(Program, ReadsNothing) {
     const std::string input = "42\ninput\n";
-    const Outcome outcome = run({.input = input});
+    const Outcome outcome = run({.in = Stdin::Pipe, .input = input});
     EXPECT_EQ(outcome.unread, input)
         << "The program read its standard input: it is to read nothing (no std::cin), so that "
            "every run writes the same.";
@@ -149,65 +150,61 @@ TEST(Program, IsTheSameOnATerminal) {
 }
 
 // A German locale, which writes a decimal comma where the classic one writes a point: the
-// system's own, or, where it has none, one made by localedef from the system's locale sources (on
-// Debian, the package locales) in a directory of the test's own, which LOCPATH points to.
-// whyNone() says why there is none, if there is none; helperFailure(), if a helper did not end as
-// a tool does.
-class GermanLocale {
-public:
-    GermanLocale() {
-        if (writesDecimalComma(env)) {
-            return;
-        }
-        if (dir.path().empty()) {
-            none = dir.whyNone();
-            return;
-        }
-        const std::string made = dir.path().string();
-        const Outcome localedef = run({.program = {"localedef", "--no-archive", "-i", "de_DE", "-f",
-                                                   "UTF-8", made + "/de_DE.UTF-8"}});
-        env.push_back("LOCPATH=" + made);
-        if (statusOf(localedef).starts_with("killed")) {
-            helperFailed = "localedef was " + statusOf(localedef);
-        } else if (!writesDecimalComma(env)) {
-            none =
-                "the system has none, and localedef could not make one (on Debian, install "
-                "the package locales): ";
-            none += localedef.err.empty() ? statusOf(localedef) : localedef.err;
-        }
-    }
-
-    [[nodiscard]] const std::vector<std::string>& environment() const { return env; }
-    [[nodiscard]] const std::string& whyNone() const { return none; }
-    [[nodiscard]] const std::string& helperFailure() const { return helperFailed; }
-
-private:
-    std::vector<std::string> env = {"LC_ALL=de_DE.UTF-8", "LANG=de_DE.UTF-8"};
-    std::string none;
-    std::string helperFailed;
-    const TempDir dir{":"};  // LOCPATH splits at colons
-
-    // Whether the C library, with this environment, has the locale, with its decimal comma: as
-    // the system's locale tool says.
-    static bool writesDecimalComma(const std::vector<std::string>& environment) {
-        return run({.program = {"locale", "decimal_point"}, .env = environment}).out == ",\n";
-    }
+// environment that chooses it, or why there is none, or how a helper failed that did not end as a
+// tool does.
+struct GermanLocale {
+    std::vector<std::string> environment = {"LC_ALL=de_DE.UTF-8", "LANG=de_DE.UTF-8"};
+    std::string whyNone;
+    std::string helperFailure;
 };
+
+// Whether the C library, with this environment, has the locale, with its decimal comma: as the
+// system's locale tool says.
+bool writesDecimalComma(const std::vector<std::string>& environment) {
+    return run({.program = {"locale", "decimal_point"}, .env = environment}).out == ",\n";
+}
+
+// The system's own German locale, or, where it has none, one made by localedef from the system's
+// locale sources (on Debian, the package locales) in dir, which LOCPATH then names.
+GermanLocale germanLocale(const TempDir& dir) {
+    GermanLocale german;
+    if (writesDecimalComma(german.environment)) {
+        return german;
+    }
+    if (dir.path().empty()) {
+        german.whyNone = dir.whyNone();
+        return german;
+    }
+    const std::string made = dir.path().string();
+    const Outcome localedef = run({.program = {"localedef", "--no-archive", "-i", "de_DE", "-f",
+                                               "UTF-8", made + "/de_DE.UTF-8"}});
+    german.environment.push_back("LOCPATH=" + made);
+    if (statusOf(localedef).starts_with("killed")) {
+        german.helperFailure = "localedef was " + statusOf(localedef);
+    } else if (!writesDecimalComma(german.environment)) {
+        german.whyNone =
+            "the system has none, and localedef could not make one (on Debian, install the "
+            "package locales): ";
+        german.whyNone += localedef.err.empty() ? statusOf(localedef) : localedef.err;
+    }
+    return german;
+}
 
 // A German locale in the environment changes nothing: the program writes with the classic one,
 // and reports a failed write as it does in any other.
 TEST(Program, IsTheSameAndReportedAsEverywhereInAGermanLocale) {
-    const GermanLocale german;
-    ASSERT_EQ(german.helperFailure(), "");
-    if (!german.whyNone().empty()) {
-        skipOutsideCi("no German locale: " + german.whyNone());
+    const TempDir dir(":");  // LOCPATH splits at colons
+    const GermanLocale german = germanLocale(dir);
+    ASSERT_EQ(german.helperFailure, "");
+    if (!german.whyNone.empty()) {
+        skipOutsideCi("no German locale: " + german.whyNone);
         return;
     }
     const std::string rule = "The program writes with the classic locale, whatever the user's.";
-    expectAsToAFile(run({.env = german.environment()}), rule);
+    expectAsToAFile(run({.env = german.environment}), rule);
     if (access("/dev/full", W_OK) == 0) {
         const Outcome plain = run({.out = Stdout::DevFull});
-        const Outcome inGerman = run({.env = german.environment(), .out = Stdout::DevFull});
+        const Outcome inGerman = run({.env = german.environment, .out = Stdout::DevFull});
         EXPECT_EQ(statusOf(inGerman), statusOf(plain)) << rule;
         EXPECT_EQ(inGerman.err, plain.err) << rule;
     }

@@ -485,92 +485,154 @@ std::string whyNotStarted(int reportFd, const std::string& program) {
            (failure.error != 0 ? ": "s + std::strerror(failure.error) : "");
 }
 
-// What the program's descriptors 0, 1 and 2 are made from, and where the test reads back what it
-// wrote and what it left unread. The test's copies of the writing ends are closed once the child
-// has them, so that reading ends when the program does.
-struct Streams {
-    File input;                           // /dev/null, unless it is closed or given
-    std::array<Descriptor, 2> inputEnds;  // the pipe that holds the input given
-    File outFile;                         // a file, or /dev/full
-    std::array<Descriptor, 2> outEnds;    // the pipe standard output writes into
-    Terminal terminal;
-    File errFile;
+// The program's standard input, as the launch asks: all that is decided for it is decided here.
+// The pipe's writing end stays open until the program has ended, so that a program that reads
+// its input to the end would never end; what it left unread is read back then.
+class Input {
+public:
+    explicit Input(const Launch& launch) : kind(launch.in) {
+        switch (kind) {
+            case Stdin::Null:
+                file = File(std::fopen("/dev/null", "r"));
+                failed = !file;
+                break;
+            case Stdin::Closed:
+                break;
+            case Stdin::Pipe:
+                ends = openPipe();
+                // Small enough for the pipe to hold it all at once.
+                failed = ends[1].get() < 0 ||
+                         write(ends[1].get(), launch.input.data(), launch.input.size()) !=
+                             static_cast<ssize_t>(launch.input.size());
+                break;
+        }
+        error = failed ? errno : 0;
+    }
+
+    // Why it could not be set up, or "".
+    [[nodiscard]] std::string whyNot() const {
+        return failed ? "cannot set up the program's standard input: "s + std::strerror(error) : "";
+    }
+    // The descriptor the program gets as 0; -1 for none.
+    [[nodiscard]] int forProgram() const {
+        switch (kind) {
+            case Stdin::Null:
+                return fileno(file.get());
+            case Stdin::Closed:
+                return -1;
+            case Stdin::Pipe:
+                return ends[0].get();
+        }
+        return -1;
+    }
+    // Once the program has ended: what it left unread.
+    std::string unread() {
+        if (kind != Stdin::Pipe) {
+            return "";
+        }
+        ends[1].reset();
+        return drain(ends[0].get());
+    }
+
+private:
+    Stdin kind;
+    File file;                       // /dev/null
+    std::array<Descriptor, 2> ends;  // the pipe
+    bool failed = false;
+    int error = 0;  // errno, as the failure left it
 };
 
-// Opens all that the launch asks for, and gives the pipe its input. False, with the test failed,
-// if something could not be.
-bool openStreams(const Launch& launch, Streams& streams) {
-    const bool nullInput = !launch.closeStdin && !launch.input;
-    const bool piped = launch.out == Stdout::Pipe || launch.out == Stdout::BrokenPipe;
-    if (nullInput) {
-        streams.input = File(std::fopen("/dev/null", "r"));
+// The program's standard output, as the launch asks: all that is decided for it is decided here.
+// The test's copies of a pipe's or a terminal's writing end are closed once the program has them,
+// so that reading ends when the program does; what reaches them is read while the program runs,
+// so that a long line cannot fill them and stop it.
+class Output {
+public:
+    explicit Output(const Launch& launch) : kind(launch.out) {
+        switch (kind) {
+            case Stdout::File:
+                file = File(std::tmpfile());
+                failed = !file;
+                break;
+            case Stdout::DevFull:
+                file = File(std::fopen("/dev/full", "w"));
+                failed = !file;
+                break;
+            case Stdout::Closed:
+                break;
+            case Stdout::Pipe:
+            case Stdout::BrokenPipe:
+                ends = openPipe();
+                failed = ends[1].get() < 0;
+                if (kind == Stdout::BrokenPipe) {
+                    ends[0].reset();  // nobody will ever read
+                }
+                break;
+            case Stdout::Terminal:
+                terminal = openTerminal();
+                break;
+        }
+        error = failed ? errno : 0;
     }
-    if (launch.input) {
-        streams.inputEnds = openPipe();
-    }
-    streams.outFile =
-        File(launch.out == Stdout::DevFull ? std::fopen("/dev/full", "w") : std::tmpfile());
-    if (piped) {
-        streams.outEnds = openPipe();
-    }
-    streams.errFile = File(std::tmpfile());
-    if (!streams.outFile || !streams.errFile || (nullInput && !streams.input) ||
-        (launch.input && streams.inputEnds[1].get() < 0) ||
-        (piped && streams.outEnds[1].get() < 0)) {
-        ADD_FAILURE() << "cannot set up the program's files: " << std::strerror(errno);
-        return false;
-    }
-    // Small enough for the pipe to hold it all at once. The writing end stays open until the
-    // program has ended, so that a program that reads its input to the end would never end.
-    if (launch.input && write(streams.inputEnds[1].get(), launch.input->data(),
-                              launch.input->size()) != static_cast<ssize_t>(launch.input->size())) {
-        ADD_FAILURE() << "cannot give the program its input: " << std::strerror(errno);
-        return false;
-    }
-    if (launch.out == Stdout::BrokenPipe) {
-        streams.outEnds[0].reset();  // nobody will ever read
-    }
-    return true;
-}
 
-// The program's descriptors 0, 1 and 2, as the child is to give them; -1 for closed.
-std::array<int, 3> descriptorsOf(const Launch& launch, const Streams& streams) {
-    int in = streams.input ? fileno(streams.input.get()) : -1;
-    if (launch.input) {
-        in = streams.inputEnds[0].get();
+    // Why the system cannot give it (a terminal), or "".
+    [[nodiscard]] std::string whyUnavailable() const {
+        if (kind == Stdout::Terminal && terminal.device.get() < 0) {
+            return "no pseudo-terminal could be opened: "s + std::strerror(terminal.error);
+        }
+        return "";
     }
-    int out = fileno(streams.outFile.get());
-    if (launch.out == Stdout::Pipe || launch.out == Stdout::BrokenPipe) {
-        out = streams.outEnds[1].get();
-    } else if (launch.out == Stdout::Closed) {
-        out = -1;
-    } else if (launch.out == Stdout::Terminal) {
-        out = streams.terminal.device.get();
+    // Why it could not be set up, or "".
+    [[nodiscard]] std::string whyNot() const {
+        return failed ? "cannot set up the program's standard output: "s + std::strerror(error)
+                      : "";
     }
-    return {in, out, fileno(streams.errFile.get())};
-}
+    // The descriptor the program gets as 1; -1 for none.
+    [[nodiscard]] int forProgram() const {
+        switch (kind) {
+            case Stdout::File:
+            case Stdout::DevFull:
+                return fileno(file.get());
+            case Stdout::Closed:
+                return -1;
+            case Stdout::Pipe:
+            case Stdout::BrokenPipe:
+                return ends[1].get();
+            case Stdout::Terminal:
+                return terminal.device.get();
+        }
+        return -1;
+    }
+    // While the program runs, once it has its descriptors: what reaches a pipe or a terminal.
+    std::string readWhileRunning() {
+        ends[1].reset();
+        terminal.device.reset();
+        if (kind == Stdout::Pipe) {
+            return drain(ends[0].get());
+        }
+        if (kind == Stdout::Terminal) {
+            return drain(terminal.screen.get());  // then, with no writer left, EIO
+        }
+        return "";
+    }
+    // Once the program has ended: all that reached it, given what was read while it ran.
+    [[nodiscard]] std::string written(std::string whileRunning) const {
+        return kind == Stdout::File ? contents(file.get()) : std::move(whileRunning);
+    }
 
-// What the program wrote to a pipe or a terminal, read while it runs, so that a long line cannot
-// fill them and stop it.
-std::string readWhileRunning(const Launch& launch, Streams& streams) {
-    streams.outEnds[1].reset();
-    streams.terminal.device.reset();
-    if (launch.out == Stdout::Pipe) {
-        return drain(streams.outEnds[0].get());
-    }
-    if (launch.out == Stdout::Terminal) {
-        return drain(streams.terminal.screen.get());  // then, with no writer left, EIO
-    }
-    return "";
-}
+private:
+    Stdout kind;
+    File file;                       // a file, or /dev/full
+    std::array<Descriptor, 2> ends;  // the pipe
+    Terminal terminal;
+    bool failed = false;
+    int error = 0;  // errno, as the failure left it
+};
 
-// Why the system cannot give the launch what it asks for, or "".
-std::string whyUnavailable(const Launch& launch, const Terminal& terminal) {
+// Why no fault can be injected, if the launch asks for one, or "".
+std::string whyNoFault(const Launch& launch) {
     if (launch.fault && !whySeccompRefused().empty()) {
         return "no fault can be injected: " + whySeccompRefused();
-    }
-    if (launch.out == Stdout::Terminal && terminal.device.get() < 0) {
-        return "no pseudo-terminal could be opened: "s + std::strerror(terminal.error);
     }
     return "";
 }
@@ -579,13 +641,16 @@ std::string whyUnavailable(const Launch& launch, const Terminal& terminal) {
 
 Outcome run(const Launch& launch) {
     Outcome outcome;
-    Streams streams;
-    if (launch.out == Stdout::Terminal) {
-        streams.terminal = openTerminal();
-    }
-    outcome.unavailable = whyUnavailable(launch, streams.terminal);
+    Input input(launch);
+    Output output(launch);
+    const File err(std::tmpfile());
+    outcome.unavailable = whyNoFault(launch) + output.whyUnavailable();
     std::optional<std::vector<std::string>> envStrings = environmentOf(launch, outcome.unavailable);
-    if (!outcome.unavailable.empty() || !openStreams(launch, streams)) {
+    if (!outcome.unavailable.empty()) {
+        return outcome;
+    }
+    if (const std::string why = input.whyNot() + output.whyNot(); !why.empty() || !err) {
+        ADD_FAILURE() << (why.empty() ? "cannot make a file for standard error" : why);
         return outcome;
     }
     std::vector<std::string> argStrings = launch.program;
@@ -606,25 +671,21 @@ Outcome run(const Launch& launch) {
         return outcome;
     }
     if (pid == 0) {
-        startProgram(launch, report[1].get(), descriptorsOf(launch, streams), filter, path, argv,
-                     envp);
+        startProgram(launch, report[1].get(),
+                     {input.forProgram(), output.forProgram(), fileno(err.get())}, filter, path,
+                     argv, envp);
     }
     // The report pipe ends at exec, with nothing on it if all went well.
     report[1].reset();
     outcome.notStarted = whyNotStarted(report[0].get(), path);
-    outcome.out = readWhileRunning(launch, streams);
+    std::string whileRunning = output.readWhileRunning();
     if (!waitFor(pid, outcome.status)) {
         ADD_FAILURE() << "cannot wait for " << path << ": " << std::strerror(errno);
         return {};
     }
-    if (launch.input) {
-        streams.inputEnds[1].reset();
-        outcome.unread = drain(streams.inputEnds[0].get());
-    }
-    if (launch.out == Stdout::File) {
-        outcome.out = contents(streams.outFile.get());
-    }
-    outcome.err = contents(streams.errFile.get());
+    outcome.unread = input.unread();
+    outcome.out = output.written(std::move(whileRunning));
+    outcome.err = contents(err.get());
     return outcome;
 }
 

@@ -1,7 +1,7 @@
 // Starts the built classes, or a helper tool, as a shell would, and gives back what it wrote and
 // how it ended. Whatever the test runner's own state, a started program gets:
 // - descriptors 0, 1 and 2 only: standard output as the launch asks (a file, a pipe, a terminal,
-//   /dev/full, closed), standard input /dev/null, closed or a pipe that stays open;
+//   /dev/full, closed), standard input as it asks (/dev/null, closed, a pipe that stays open);
 // - no signal blocked, each with its default action (SIGPIPE ignored if asked);
 // - for the program under test, not a helper, a time limit: SIGALRM ends it after 20 s;
 // - on Linux with libseccomp, a fault injected at its system calls on descriptor 1.
@@ -20,6 +20,10 @@
 // another machine.
 const std::vector<std::string>& programCommand();
 
+// What the program's standard input is: /dev/null, closed, or a pipe that holds the launch's input
+// and stays open.
+enum class Stdin : std::uint8_t { Null, Closed, Pipe };
+
 // What the program's standard output is connected to.
 enum class Stdout : std::uint8_t { File, Pipe, DevFull, Closed, BrokenPipe, Terminal };
 
@@ -37,8 +41,8 @@ struct Launch {
     std::vector<std::string> program = programCommand();  // or a helper, on the test's PATH
     std::vector<std::string> args{};                      // after the program's name
     std::optional<std::vector<std::string>> env{};        // when set, the whole environment
-    bool closeStdin = false;                              // otherwise it reads from /dev/null,
-    std::optional<std::string_view> input{};              // or from a pipe that holds this
+    Stdin in = Stdin::Null;
+    std::string_view input{};  // what the pipe holds, for Stdin::Pipe
     Stdout out = Stdout::File;
     bool ignoreSigpipe = false;  // as some job runners leave it; otherwise the default action
     std::optional<Fault> fault{};
