@@ -60,9 +60,10 @@ void reportWriteError(int error) {
 
 // Writes what the streams still hold, then checks and closes standard output: EXIT_SUCCESS if all
 // got out, else EXIT_FAILURE, once reported. It must be the last thing to write to standard
-// output: the streams have no buffer after it, and what is written then is lost.
+// output: once it has closed it, the streams have no buffer, and what is written then is lost.
 int closeStandardOutput() {
-    // errno is the failed write's: the flush's own, or the earlier one that failed.
+    // errno is the failed write's, the flush's own or an earlier one's, unless a call made since
+    // has failed too (opening a file that is not there, say): its reason is then the one given.
     if (!std::cout.flush() || !std::wcout.flush()) {
         reportWriteError(errno);
         return EXIT_FAILURE;
