@@ -1,7 +1,7 @@
 // A stream buffer that stands in for std::cout's, std::wcout's or std::cerr's, so that a test sees
 // how the program writes: each piece as it is handed over, and what had been written at each sync
 // (a flush). Or, set to fail, it refuses writes or syncs as a full disk does, leaving errno as a
-// failed write leaves it. In std::cin's place it holds nothing to read, and notes a try.
+// failed write leaves it. In std::cin's place it holds nothing to read.
 #pragma once
 
 #include <cerrno>
@@ -21,7 +21,6 @@ public:
     bool writesFail = false;   // every write fails, as on a full disk
     bool syncsFail = false;    // every sync fails
     int error = ENOSPC;        // the errno that a failed write or sync leaves
-    bool wasRead = false;      // something tried to read from it
 
 protected:
     using Traits = typename std::basic_streambuf<Char>::traits_type;
@@ -41,10 +40,6 @@ protected:
         }
         const Char c = Traits::to_char_type(ch);
         return xsputn(&c, 1) == 1 ? ch : Traits::eof();
-    }
-    typename Traits::int_type underflow() override {
-        wasRead = true;
-        return Traits::eof();
     }
     int sync() override {
         if (syncsFail) {
