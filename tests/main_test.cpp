@@ -1,7 +1,7 @@
-// main, run in the test's own process: how it writes and when it flushes, and how the close of
-// standard output reports what was lost. Nothing here depends on what the program writes:
-// classes_output compares that with tests/expected_output.txt, and record_test.cpp holds what the
-// exercise fixes about its records.
+// main, run in the test's own process (source/program.h): how it writes and when it flushes, and
+// how the close of standard output reports what was lost. Nothing here depends on what the program
+// writes: classes_output compares that with tests/expected_output.txt, and record_test holds what
+// the exercise fixes about its record.
 #include <gtest/gtest.h>
 
 #include <cerrno>
@@ -12,10 +12,11 @@
 #include <string>
 #include <vector>
 
-#include "support/output_check.h"
-#include "support/program_source.h"
-#include "support/temp_dir.h"
-#include "support/test_buf.h"
+#include "common/temp_dir.h"
+#include "common/text.h"
+#include "source/child.h"
+#include "source/program.h"
+#include "source/test_buf.h"
 
 namespace {
 
@@ -27,8 +28,7 @@ const char* const nullDevice = "NUL";
 const char* const nullDevice = "/dev/null";
 #endif
 
-// For a death test's child: reopens a C stream on a file, ending the child, saying why, if it
-// cannot be.
+// In a child: reopens a C stream on a file, ending the child, saying why, if it cannot be.
 void reopen(const char* path, const char* mode, std::FILE* stream) {
     // NOLINTNEXTLINE(cppcoreguidelines-owning-memory): the stream is the library's, not an owner
     if (std::freopen(path, mode, stream) == nullptr) {
@@ -37,14 +37,16 @@ void reopen(const char* path, const char* mode, std::FILE* stream) {
     }
 }
 
-// main closes the process's standard output when all is written, so these run main in a child
-// process of their own (a death test), and the test runner's standard output is left alone. The
-// child writes on standard error what it saw, then ends with main's status; anything main itself
-// wrote there would show up in the comparison too.
+// main closes the process's standard output when all is written, so these run it in a child
+// process of the test's own (source/child.h), and the test runner's standard output is left
+// alone. The child writes on standard error what it saw, after anything main wrote there.
 
-// A death test child's standard streams, whatever the test runner's are (full, closed, a
-// terminal): std::cout and std::wcout write into out and wideOut, std::cin reads from in, which
-// holds nothing, and C's stdin and stdout are on the null device, or stdout on the file named.
+// A child's standard streams, whatever the test runner's are (full, closed, a terminal):
+// std::cout and std::wcout write into out and wideOut, std::cin reads from in, which holds
+// nothing, and C's stdin and stdout are on the null device, or stdout on the file named. Neither
+// std::cerr nor std::cin flushes std::cout first, as each otherwise does: the flushes seen are the
+// program's own, not those of a line on standard error or of a read, which are classes_output's and
+// PlainRun.ReadsNothing's to hold.
 struct ChildStreams {
     TestBuf<char> out;
     TestBuf<wchar_t> wideOut;
@@ -56,6 +58,10 @@ struct ChildStreams {
         std::cout.rdbuf(&out);
         std::wcout.rdbuf(&wideOut);
         std::cin.rdbuf(&in);
+        std::cerr.tie(nullptr);
+        std::wcerr.tie(nullptr);
+        std::cin.tie(nullptr);
+        std::wcin.tie(nullptr);
     }
     ChildStreams(const ChildStreams&) = delete;
     ChildStreams& operator=(const ChildStreams&) = delete;
@@ -70,13 +76,10 @@ struct ChildStreams {
     }
 };
 
-// Where program_test has its fault cases, it holds that the title is not written on its own, at
-// the program's own writes, and this test leaves that to it, so that the rule is said once.
-#ifdef CLASSES_PROGRAM_TEST_FAULTS
-constexpr bool holdsTheTitlesFlush = false;
-#else
-constexpr bool holdsTheTitlesFlush = true;
-#endif
+// Where the child's verdict on how main wrote begins on its standard error: after it, nothing for
+// a pass, "aside: " and why for a test that cannot tell, or what main did not do as it should.
+const std::string verdictMark = "\n\x1e main_test's verdict: ";
+const std::string asideMark = "aside: ";
 
 // Whether the first flush came with only the title, the first line, written, where more followed.
 bool titleFlushedAlone(const std::string& written, const std::string& firstFlush) {
@@ -84,50 +87,65 @@ bool titleFlushedAlone(const std::string& written, const std::string& firstFlush
     return written.size() > title && firstFlush.size() <= title;
 }
 
-// In a death test's child: runs main, and says on standard error what it did not do as it should.
-// C's stdout is kept in a file, to see what went around std::cout. What main writes is compared
-// with nothing but itself: classes_output holds it to tests/expected_output.txt.
-int runMainAndCheckHowItWrites() {
-    const TempDir dir;
-    if (dir.path().empty()) {
-        std::cerr << dir.whyNone();
-        return 2;
+// What main did not do as it should, given what got through std::cout and what went around it.
+std::string howItWrote(const TestBuf<char>& out, const std::string& aroundCout) {
+    // Asked after main, this says what main left the setting at.
+    if (!std::ios_base::sync_with_stdio(true)) {
+        return asideMark +
+               "main called std::ios::sync_with_stdio(false), which gives std::cout a buffer of "
+               "its own in place of the one this test reads, so how main writes cannot be seen "
+               "here: program_test holds what the built program writes.";
     }
-    const std::string aroundCout = (dir.path() / "stdout.txt").string();
-    ChildStreams streams(aroundCout.c_str());
-    TestBuf<char> err;  // what main writes on std::cerr, which flushes std::cout, tied to it
-    std::streambuf* console = std::cerr.rdbuf(&err);
-    const int status = runMain();
-    std::cerr.rdbuf(console);
-    // Copies: were std::cout still writing to out, each write to std::cerr, which is tied to
-    // std::cout, would flush it and add to what is being read.
-    const std::string written = streams.out.written;
-    const std::vector<std::string> syncs = streams.out.syncs;
-    const std::string stdoutWritten = contentsOf(aroundCout.c_str());
-    if (!err.written.empty()) {
-        return status;  // classes_output says so, and writing there flushed std::cout
+    if (!aroundCout.empty()) {
+        return "main wrote " + shown(aroundCout) +
+               " around std::cout, through C's stdout (printf, puts or the like): the program, "
+               "printMe too, writes with std::cout alone.";
     }
-    if (!stdoutWritten.empty()) {
-        std::cerr << "main wrote " << shown(stdoutWritten)
-                  << " around std::cout, through C's stdout (printf, puts or the like): the "
-                     "program, printMe too, writes with std::cout alone.";
-    } else if (!written.empty() && (syncs.empty() || syncs.back() != written)) {
-        std::cerr << "main did not flush std::cout after its last write: closeStandardOutput() "
-                     "must come after all that writes";
-    } else if (holdsTheTitlesFlush && titleFlushedAlone(written, syncs.front())) {
-        std::cerr << "std::cout was flushed with only " << shown(syncs.front())
-                  << " written: the title is not to be flushed on its own (no std::endl or "
-                     "std::flush after it, but '\\n'), but with the line that follows it. The "
-                     "output itself is right: tests/expected_output.txt needs no change.";
+    if (!out.written.empty() && (out.syncs.empty() || out.syncs.back() != out.written)) {
+        return "main did not flush std::cout after its last write: closeStandardOutput() must "
+               "come after all that writes.";
     }
-    return status;
+    if (!out.written.empty() && titleFlushedAlone(out.written, out.syncs.front())) {
+        return "std::cout was flushed with only " + shown(out.syncs.front()) +
+               " written: the title is not to be flushed on its own (no std::endl or std::flush "
+               "after it, but '\\n'), but with the line that follows it. The output itself is "
+               "right: tests/expected_output.txt needs no change.";
+    }
+    return "";
 }
 
-// main writes with std::cout alone, flushes what it wrote last and, where program_test cannot see
-// the program's writes, flushes the title only with the line that follows it.
-TEST(MainDeathTest, WritesThroughStdCoutAndFlushesTheTitleWithWhatFollows) {
-    EXPECT_EXIT(std::exit(runMainAndCheckHowItWrites()), ::testing::ExitedWithCode(0),
-                ::testing::Matcher<const std::string&>(""));
+// In a child: runs main, then says after the verdict's mark how it wrote. C's stdout is kept in a
+// file, to see what went around std::cout. What main writes is compared with nothing but itself:
+// classes_output holds it to tests/expected_output.txt.
+int runMainAndSayHowItWrote() {
+    const TempDir dir;
+    if (dir.path().empty()) {
+        std::cerr << verdictMark << dir.whyNone();
+        return 0;
+    }
+    const std::string aroundCout = (dir.path() / "stdout.txt").string();
+    const ChildStreams streams(aroundCout.c_str());
+    programMain();
+    std::cerr << verdictMark << howItWrote(streams.out, contentsOf(aroundCout));
+    return 0;
+}
+
+// main writes with std::cout alone, flushes what it wrote last, and flushes the title only with
+// the line that follows it. Where main does not return (it ends the process, or crashes), or
+// gives std::cout a buffer of its own, this stands aside, saying which test to read.
+TEST(Main, WritesThroughStdCoutAndFlushesTheTitleWithWhatFollows) {
+    const ChildOutcome child = runInAChild(runMainAndSayHowItWrote);
+    const std::size_t mark = child.err.find(verdictMark);
+    if (mark == std::string::npos) {
+        GTEST_SKIP() << "main did not return (the process " << child.how
+                     << "), so how it writes cannot be told: classes_output says how the "
+                        "program ends.";
+    }
+    const std::string verdict = child.err.substr(mark + verdictMark.size());
+    if (verdict.rfind(asideMark, 0) == 0) {
+        GTEST_SKIP() << verdict.substr(asideMark.size());
+    }
+    EXPECT_TRUE(verdict.empty()) << verdict;
 }
 
 // Sets stdout's error flag with a write that fails: stdout is reopened on the null device for
@@ -146,33 +164,33 @@ struct LostLine {
     std::string report;
 };
 
-// In a death test's child: writes a line that is lost so, closes standard output, and ends with
-// the close's status, having written on standard error each piece that the close wrote there, in
-// brackets. main's own status is the built program's to show (program_test.cpp).
-[[noreturn]] void closeLosing(const LostLine& lost) {
+// In a child: writes a line that is lost so, closes standard output, and ends with the close's
+// status, having written on standard error each piece that the close wrote there, in brackets.
+// main's own status is the built program's to show (program_test.cpp).
+int closeLosing(const LostLine& lost) {
     ChildStreams streams;
     streams.out.writesFail = streams.out.syncsFail = lost.streamFails;
     streams.out.error = lost.error;
     if (!lost.streamFails && !setStdoutErrorFlag()) {
         std::cerr << "cannot set stdout's error flag here";
-        std::exit(2);
+        return 2;
     }
     errno = EDOM;  // left over from before: never the reason given
     std::cout << "a line\n";
     TestBuf<char> err;
     std::streambuf* console = std::cerr.rdbuf(&err);
-    const int status = closeStandardOutput();
+    const int status = programClose();
     std::cerr.rdbuf(console);
     for (const std::string& piece : err.pieces) {
         std::cerr << "[" << piece << "]";
     }
-    std::exit(status);
+    return status;
 }
 
 // A lost line is reported whatever errno holds, and the report reaches standard error in one
 // piece, so that other processes writing there cannot split the line. The first case that fails
 // says why.
-TEST(MainDeathTest, ReportsALostLineInOnePiece) {
+TEST(Main, ReportsALostLineInOnePiece) {
     const int longest = errnoOfLongestText();
     ASSERT_GE(std::strlen(std::strerror(longest)), std::strlen(std::strerror(ENOSPC)))
         << "errnoOfLongestText() gave " << longest << ", whose text is not the longest";
@@ -187,8 +205,14 @@ TEST(MainDeathTest, ReportsALostLineInOnePiece) {
     };
     for (const LostLine& c : cases) {
         SCOPED_TRACE(c.what);
-        ASSERT_EXIT(closeLosing(c), ::testing::ExitedWithCode(EXIT_FAILURE),
-                    ::testing::Matcher<const std::string&>("[" + c.report + "]"));
+        const ChildOutcome child = runInAChild([&c] { return closeLosing(c); });
+        ASSERT_EQ(child.how, "exited with 1") << "the close is to return EXIT_FAILURE";
+        ASSERT_EQ(child.err, "[" + c.report + "]")
+            << "The close is to write on standard error, in brackets here a piece for each write, "
+               "one line in one piece, "
+            << shown(c.report)
+            << ", put together before it is written, so that other processes writing there "
+               "cannot split it.";
     }
 }
 
@@ -202,9 +226,9 @@ struct HeldLine {
     std::string seen;  // the report, if any, then what was flushed
 };
 
-// In a death test's child: closes standard output with the line held so, and ends with the
-// close's status, having written on standard error what was flushed, in brackets.
-[[noreturn]] void closeHolding(const HeldLine& held) {
+// In a child: closes standard output with the line held so, and ends with the close's status,
+// having written on standard error what was flushed, in brackets.
+int closeHolding(const HeldLine& held) {
     ChildStreams streams;
     if (held.wide) {
         streams.wideOut.syncsFail = held.full;
@@ -213,22 +237,20 @@ struct HeldLine {
         streams.out.syncsFail = held.full;
         std::cout << "held line\n";
     }
-    const int status = closeStandardOutput();
+    const int status = programClose();
     // The line is ASCII, so each wide character narrows to the same character.
-    const TestBuf<char>& out = streams.out;
-    const TestBuf<wchar_t>& wideOut = streams.wideOut;
-    std::string flushed = out.syncs.empty() ? "" : out.syncs.back();
-    const std::wstring wide = wideOut.syncs.empty() ? L"" : wideOut.syncs.back();
+    std::string flushed = streams.out.syncs.empty() ? "" : streams.out.syncs.back();
+    const std::wstring wide = streams.wideOut.syncs.empty() ? L"" : streams.wideOut.syncs.back();
     for (const wchar_t ch : wide) {
         flushed += static_cast<char>(ch);
     }
     std::cerr << "[" << flushed << "]";
-    std::exit(status);
+    return status;
 }
 
 // What std::cout or std::wcout still holds when main's closing runs is flushed first, or its loss
 // reported: the closing does not depend on the caller's last flush.
-TEST(MainDeathTest, FlushesWhatTheStreamsStillHoldBeforeClosing) {
+TEST(Main, FlushesWhatTheStreamsStillHoldBeforeClosing) {
     const std::string noSpace = "classes: write error: "s + std::strerror(ENOSPC) + "\n";
     const std::vector<HeldLine> cases = {
         {"std::cout's flush succeeds", false, false, EXIT_SUCCESS, "[held line\n]"},
@@ -238,8 +260,9 @@ TEST(MainDeathTest, FlushesWhatTheStreamsStillHoldBeforeClosing) {
     };
     for (const HeldLine& c : cases) {
         SCOPED_TRACE(c.what);
-        EXPECT_EXIT(closeHolding(c), ::testing::ExitedWithCode(c.status),
-                    ::testing::Matcher<const std::string&>(c.seen));
+        const ChildOutcome child = runInAChild([&c] { return closeHolding(c); });
+        EXPECT_EQ(child.how, "exited with " + std::to_string(c.status));
+        EXPECT_EQ(child.err, c.seen);
     }
 }
 

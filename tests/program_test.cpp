@@ -1,23 +1,23 @@
-// Runs the built classes executable as a user or a script does (launcher.h) and checks the exact
-// bytes it writes and the status it ends with, whatever its standard output is. What it writes to a
-// file is what every other way of running it is compared with; classes_output alone compares that
-// with tests/expected_output.txt, so that a change of output is shown once, there.
+// Runs the built classes executable as a user or a script does (run/launcher.h) and checks the
+// exact bytes it writes and the status it ends with, whatever its standard output is. What it
+// writes to a file is what every other way of running it is compared with; classes_output alone
+// compares that with tests/expected_output.txt, so that a change of output is shown once, there.
 #include <gtest/gtest.h>
 
 #include <signal.h>  // NOLINT(modernize-deprecated-headers): POSIX's sigprocmask and the like
 #include <unistd.h>
 
-#include <algorithm>
 #include <cerrno>
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
+#include <fstream>
+#include <sstream>
 #include <string>
 #include <vector>
 
-#include "support/launcher.h"
-#include "support/output_check.h"
-#include "support/temp_dir.h"
+#include "common/text.h"
+#include "run/launcher.h"
 
 namespace {
 
@@ -25,8 +25,8 @@ using namespace std::string_literals;
 
 // Skips the test, saying why, where the system cannot give what it needs. Under CI (the variable
 // CI set, as .ci/run and hosted runners set it) every test that the build has is meant to run, so
-// there it fails instead. What a build lacks by design is decided when it is configured, and its
-// tests skip with GTEST_SKIP.
+// there it fails instead. What a build lacks by design is decided when it is configured, and
+// such tests are not built.
 void skipOutsideCi(const std::string& why) {
     const char* ci = std::getenv("CI");
     if (ci != nullptr && *ci != '\0') {
@@ -46,12 +46,62 @@ bool unavailable(const Outcome& outcome) {
     return true;
 }
 
-// The program run to a file, as a user runs it: what it writes, on standard output and standard
-// error, and how it ends. Every other way of running it is held to this.
+// The program run to a file with nothing to read, as a user runs it: what it writes, on standard
+// output and standard error, and how it ends. Every other way of running it is held to this.
 const Outcome& toAFile() {
     static const Outcome outcome = run({});
     return outcome;
 }
+
+// The program run with input waiting, from a pipe that stays open: what it leaves unread.
+const std::string waitingInput = "42\ninput\n";
+const Outcome& withInputWaiting() {
+    static const Outcome outcome = run({.in = Stdin::Pipe, .input = waitingInput});
+    return outcome;
+}
+
+// The program leaves its input unread: it reads nothing, so that every run writes the same.
+TEST(PlainRun, ReadsNothing) {
+    EXPECT_EQ(withInputWaiting().unread, waitingInput)
+        << "The program read its standard input: it is to read nothing (no std::cin), so that "
+           "every run writes the same.";
+}
+
+// Why the program's plain run already breaks a rule that another test holds, naming that test, or
+// "": then every test of the program in other surroundings stands aside, as each would otherwise
+// fail for that rule, not its own.
+std::string whyThePlainRunBreaksARule() {
+    const Outcome& plain = toAFile();
+    if (statusOf(plain) != "exited with 0") {
+        return "it " + statusOf(plain) + ", not with status 0: classes_output says so";
+    }
+    if (!plain.err.empty()) {
+        return "it writes on standard error, where it writes nothing: classes_output shows what, "
+               "or classes_sanitized a sanitizer's report";
+    }
+    if (run({}).out != plain.out) {
+        return "it writes something else each time it runs: classes_output shows how";
+    }
+    if (withInputWaiting().unread != waitingInput) {
+        return "it reads its standard input: PlainRun.ReadsNothing says so";
+    }
+    return "";
+}
+
+// The program in other surroundings than its plain run: each test stands aside where the plain
+// run already breaks a rule, and fails where the launcher could not start the program.
+class Program : public ::testing::Test {
+protected:
+    void SetUp() override {
+        ASSERT_EQ(toAFile().notStarted, "") << "the launcher could not start the program";
+        static const std::string why = whyThePlainRunBreaksARule();
+        if (!why.empty()) {
+            GTEST_SKIP() << "This test of the program in other surroundings stands aside, as its "
+                            "plain run, to a file, already breaks a rule: "
+                         << why << ".";
+        }
+    }
+};
 
 // The first line of what it writes: the title.
 std::string titleOf(const std::string& output) { return output.substr(0, output.find('\n') + 1); }
@@ -91,10 +141,10 @@ std::string listOf(const std::vector<std::string>& names) {
     return list;
 }
 
-// However it is started, it writes the same two lines and exits 0, reading nothing and taking
-// nothing from the environment: not its locale, not even one that does not exist. Where a case
+// However it is started, it writes the same two lines and exits 0, taking nothing from its
+// arguments, input or environment: not its locale, not even one that does not exist. Where a case
 // gives the program something, a helper started the same way shows that it is given.
-TEST(Program, IsTheSameHoweverStarted) {
+TEST_F(Program, IsTheSameHoweverStarted) {
     struct Case {
         const char* what;
         Launch launch;
@@ -102,8 +152,12 @@ TEST(Program, IsTheSameHoweverStarted) {
         std::string printed{};              // this
     };
     const std::vector<std::string> env = {"env"};
+    // Whether standard input is open, and, of a pipe, its first line.
+    const std::vector<std::string> input = {"sh", "-c",
+                                            "if (exec 3<&0) 2>/dev/null; then read -r line; echo "
+                                            "\"open: $line\"; else echo closed; fi"};
     std::vector<Case> cases = {
-        {"to a file", {}},
+        {"to a file, with nothing to read", {}, input, "open: \n"},
         {"to a pipe", {.out = Stdout::Pipe}},
         {"with arguments",
          {.args = {"--help", "-v", "two words", ""}},
@@ -114,9 +168,11 @@ TEST(Program, IsTheSameHoweverStarted) {
          {.env = std::vector<std::string>{"LC_ALL=xx_XX.UTF-8"}},
          env,
          "LC_ALL=xx_XX.UTF-8\n"},
-        {"with standard input closed", {.in = Stdin::Closed}},
+        {"with standard input closed", {.in = Stdin::Closed}, input, "closed\n"},
         {"with input waiting, from a pipe that stays open",
-         {.in = Stdin::Pipe, .input = "input\n"}},
+         {.in = Stdin::Pipe, .input = "input\n"},
+         input,
+         "open: input\n"},
     };
     for (Case& c : cases) {
         SCOPED_TRACE(c.what);
@@ -131,17 +187,8 @@ TEST(Program, IsTheSameHoweverStarted) {
     }
 }
 
-// It leaves its input unread: it reads nothing, so that every run writes the same.
-TEST(Program, ReadsNothing) {
-    const std::string input = "42\ninput\n";
-    const Outcome outcome = run({.in = Stdin::Pipe, .input = input});
-    EXPECT_EQ(outcome.unread, input)
-        << "The program read its standard input: it is to read nothing (no std::cin), so that "
-           "every run writes the same.";
-}
-
 // On a terminal, it writes what it writes to a file, each line end reaching the screen as CR LF.
-TEST(Program, IsTheSameOnATerminal) {
+TEST_F(Program, IsTheSameOnATerminal) {
     Outcome outcome = run({.out = Stdout::Terminal});
     if (!unavailable(outcome)) {
         outcome.out = fromScreen(outcome.out);
@@ -149,125 +196,15 @@ TEST(Program, IsTheSameOnATerminal) {
     }
 }
 
-// A German locale, which writes a decimal comma where the classic one writes a point: the
-// environment that chooses it, or why there is none, or how a helper failed that did not end as a
-// tool does.
-struct GermanLocale {
-    std::vector<std::string> environment = {"LC_ALL=de_DE.UTF-8", "LANG=de_DE.UTF-8"};
-    std::string whyNone;
-    std::string helperFailure;
-};
-
-// Whether the C library, with this environment, has the locale, with its decimal comma: as the
-// system's locale tool says.
-bool writesDecimalComma(const std::vector<std::string>& environment) {
-    return run({.program = {"locale", "decimal_point"}, .env = environment}).out == ",\n";
-}
-
-// The system's own German locale, or, where it has none, one made by localedef from the system's
-// locale sources (on Debian, the package locales) in dir, which LOCPATH then names.
-GermanLocale germanLocale(const TempDir& dir) {
-    GermanLocale german;
-    if (writesDecimalComma(german.environment)) {
-        return german;
-    }
-    if (dir.path().empty()) {
-        german.whyNone = dir.whyNone();
-        return german;
-    }
-    const std::string made = dir.path().string();
-    const Outcome localedef = run({.program = {"localedef", "--no-archive", "-i", "de_DE", "-f",
-                                               "UTF-8", made + "/de_DE.UTF-8"}});
-    german.environment.push_back("LOCPATH=" + made);
-    if (statusOf(localedef).starts_with("killed")) {
-        german.helperFailure = "localedef was " + statusOf(localedef);
-    } else if (!writesDecimalComma(german.environment)) {
-        german.whyNone =
-            "the system has none, and localedef could not make one (on Debian, install the "
-            "package locales): ";
-        german.whyNone += localedef.err.empty() ? statusOf(localedef) : localedef.err;
-    }
-    return german;
-}
-
-// A German locale in the environment changes nothing: the program writes with the classic one,
-// and reports a failed write as it does in any other.
-TEST(Program, IsTheSameAndReportedAsEverywhereInAGermanLocale) {
-    const TempDir dir(":");  // LOCPATH splits at colons
-    const GermanLocale german = germanLocale(dir);
-    ASSERT_EQ(german.helperFailure, "");
-    if (!german.whyNone.empty()) {
-        skipOutsideCi("no German locale: " + german.whyNone);
-        return;
-    }
-    const std::string rule = "The program writes with the classic locale, whatever the user's.";
-    expectAsToAFile(run({.env = german.environment}), rule);
-    if (access("/dev/full", W_OK) == 0) {
-        const Outcome plain = run({.out = Stdout::DevFull});
-        const Outcome inGerman = run({.env = german.environment, .out = Stdout::DevFull});
-        EXPECT_EQ(statusOf(inGerman), statusOf(plain)) << rule;
-        EXPECT_EQ(inGerman.err, plain.err) << rule;
-    }
-}
-
-// Once standard output is closed, nothing writes to it, to std::cout or std::wcout, or flushes its
-// C stream, not even the standard library's flush at exit: the watch would say so on standard
-// error.
-TEST(Program, IsLeftAloneOnceClosed) {
-    if (whyNoWatch() != nullptr) {
-        GTEST_SKIP() << "cannot watch the program here: " << whyNoWatch();
-    }
-    const Outcome outcome = run({.watched = true});
-    if (!unavailable(outcome)) {
-        expectAsToAFile(outcome,
-                        "Nothing writes once closeStandardOutput() has closed standard output, and "
-                        "what is written then is lost: main ends with `return "
-                        "closeStandardOutput();`, after every object that writes has gone.");
-    }
-}
-
-#ifdef CLASSES_FAULTS
-// What it writes to a file it writes as a whole: the title is never written on its own, as it
-// would be if it were flushed alone, so a write of the title's size fails here. The title went
-// out alone if that write was the first, when nothing had reached the file.
-TEST(Program, NeverHasTheTitleWrittenOnItsOwnToAFile) {
-    const std::string title = titleOf(toAFile().out);
-    if (title.size() == toAFile().out.size()) {
-        return;  // it writes a title alone, or nothing: classes_output says what it writes
-    }
-    const Outcome outcome = run({.fault = Fault{Fault::Call::Write, EIO, title.size()}});
-    if (unavailable(outcome)) {
-        return;
-    }
-    if (outcome.err == reportOf(EIO) && outcome.out.empty()) {
-        ADD_FAILURE()
-            << "The title was written on its own, in a write of its " << title.size()
-            << " bytes, which this test makes fail: it is not to be flushed on its own (no "
-               "std::endl or std::flush after it, but '\\n'), so that both lines go out in one "
-               "write. The output itself is right: tests/expected_output.txt needs no change.";
-        return;
-    }
-    if (outcome.err == reportOf(EIO)) {
-        return;  // a later write of that size failed, once the title had gone out with more
-    }
-    expectAsToAFile(outcome, "The program writes its output to a file in one piece.");
-}
-#endif
-
-// What still reaches the program's standard output when a write fails.
-enum class Kept : std::uint8_t {
-    Unseen,      // a device or a pipe that the test cannot read back
-    Nothing,     // the file is empty
-    Everything,  // the file holds all that it writes to a file
-    Title,       // the terminal shows the title, but not all that follows it
-};
-
 // A write that fails, or a close that reports an earlier write as failed: one case of it.
 struct WriteError {
     std::string name;
     Launch launch;
     int error;  // the errno that the report gives the reason of; 0 for a report with none
-    Kept kept;
+    // What reaches its standard output: all that it writes to a file, nothing, a part of that
+    // (the start of it, but not all), or what a device or a pipe takes, which the test cannot
+    // read back.
+    enum class Kept : std::uint8_t { Everything, Nothing, Part, Unseen } kept;
     // The C library makes this error's text on the heap (glibc does for an errno it has no text
     // for), so with no memory left the report can give none.
     bool textNeedsMemory = false;
@@ -275,6 +212,7 @@ struct WriteError {
     // report may rightly give none.
     bool reasonMayBeUnknown = false;
 };
+using Kept = WriteError::Kept;
 
 #ifdef CLASSES_FAULTS
 // An errno that no C library has a text for; a kernel's internal codes such as this one (Linux's
@@ -322,26 +260,20 @@ std::vector<WriteError> writeErrors() {
          .error = EDQUOT,
          .kept = Kept::Everything},
         // On a terminal the C library writes each line as it ends, so every write but the
-        // title's fails. How the loss shows depends on the standard library: libstdc++ mostly
-        // writes a line's end with putc, which reports the failure, errno and all; libc++, and
-        // GCC 11's <ostream>, hand it to fwrite, whose line-buffered flush that fails still
-        // reports success, so only the C stream's error flag tells, with no reason.
+        // title's fails: the title reaches the screen, and the rest is lost. How the loss shows
+        // depends on the standard library: libstdc++ mostly writes a line's end with putc, which
+        // reports the failure, errno and all; libc++, and GCC 11's <ostream>, hand it to fwrite,
+        // whose line-buffered flush that fails still reports success, so only the C stream's
+        // error flag tells, with no reason. A std::cout with a buffer of its own
+        // (sync_with_stdio(false)) writes both lines at once, and the screen shows none.
         {.name = "LineLostOnATerminal",
          .launch = {.out = Stdout::Terminal,
                     .fault = Fault{Fault::Call::Write, EIO, titleOf(toAFile().out).size(), true}},
          .error = EIO,
-         .kept = Kept::Title,
+         .kept = Kept::Part,
          .reasonMayBeUnknown = true},
 #endif
     };
-}
-
-// Why the case cannot run here, as far as can be told before it runs, or "".
-std::string whyNotHere(const WriteError& c) {
-    if (c.launch.out == Stdout::DevFull && access("/dev/full", W_OK) != 0) {
-        return "/dev/full cannot be written: "s + std::strerror(errno);
-    }
-    return "";
 }
 
 // What reached its standard output is what the case keeps of what it writes to a file.
@@ -350,17 +282,17 @@ void expectKept(const WriteError& c, const Outcome& outcome) {
         c.launch.out == Stdout::Terminal ? fromScreen(outcome.out) : outcome.out;
     const std::string& whole = toAFile().out;
     switch (c.kept) {
-        case Kept::Unseen:
+        case Kept::Everything:
+            EXPECT_PRED_FORMAT2(isWhatItWritesToAFile, out, whole);
             break;
         case Kept::Nothing:
             EXPECT_EQ(out, "");
             break;
-        case Kept::Everything:
-            EXPECT_PRED_FORMAT2(isWhatItWritesToAFile, out, whole);
+        case Kept::Part:
+            EXPECT_EQ(out, whole.substr(0, out.size())) << "not the start of what it writes";
+            EXPECT_LT(out.size(), whole.size()) << "the fault lost nothing";
             break;
-        case Kept::Title:
-            EXPECT_EQ(out.substr(0, titleOf(whole).size()), titleOf(whole));
-            EXPECT_NE(out, whole);
+        case Kept::Unseen:
             break;
     }
 }
@@ -368,19 +300,15 @@ void expectKept(const WriteError& c, const Outcome& outcome) {
 // Each case is reported on standard error, once and in one line, with the reason of its error
 // (none where the loss may be on the C stream's flag alone), and in the exit status, 1. A rule
 // that several cases break is said once, naming them.
-TEST(Program, ReportsAFailedWriteOnStandardErrorAndInItsStatus) {
+TEST_F(Program, ReportsAFailedWriteOnStandardErrorAndInItsStatus) {
     std::vector<std::string> exitedWith0;
     std::vector<std::string> gaveNoReason;
     std::vector<std::string> notRun;
     for (const WriteError& c : writeErrors()) {
         SCOPED_TRACE(c.name);
-        std::string why = whyNotHere(c);
-        const Outcome outcome = why.empty() ? run(c.launch) : Outcome{};
-        if (why.empty()) {
-            why = outcome.unavailable;
-        }
-        if (!why.empty()) {
-            notRun.push_back(c.name + " (" + why + ")");
+        const Outcome outcome = run(c.launch);
+        if (!outcome.unavailable.empty()) {
+            notRun.push_back(c.name + " (" + outcome.unavailable + ")");
             continue;
         }
         if (statusOf(outcome) == "exited with 0") {
@@ -413,14 +341,119 @@ TEST(Program, ReportsAFailedWriteOnStandardErrorAndInItsStatus) {
     }
 }
 
+// A German locale, which writes a decimal comma where the classic one writes a point: the
+// environment that chooses it, or why there is none.
+struct GermanLocale {
+    std::vector<std::string> environment = {"LC_ALL=de_DE.UTF-8", "LANG=de_DE.UTF-8"};
+    std::string whyNone;
+};
+
+// What the system's locale tool says of the decimal point with this environment: a comma in a
+// German locale, a point where the locale is not there; a failure of the tool is the test's.
+std::string decimalPoint(const std::vector<std::string>& environment) {
+    const Outcome locale = run({.program = {"locale", "decimal_point"}, .env = environment});
+    EXPECT_TRUE(statusOf(locale) == "exited with 0" && (locale.out == ",\n" || locale.out == ".\n"))
+        << "the system's locale tool, asked for the decimal point, " << statusOf(locale)
+        << ", writing " << shown(locale.out) << " and, on standard error, " << shown(locale.err);
+    return locale.out;
+}
+
+// The system's own German locale, or, where it has none, the one that the build made in the build
+// tree (tests/run/german_locale.cmake), which LOCPATH then names.
+GermanLocale germanLocale() {
+    GermanLocale german;
+    if (decimalPoint(german.environment) == ",\n") {
+        return german;
+    }
+    const std::string made = CLASSES_LOCALE_DIR;
+    if (std::ifstream why(made + "/why"); why.is_open()) {
+        std::ostringstream text;
+        text << why.rdbuf();
+        german.whyNone = "the system has none, and the build could not make one: " + text.str();
+    } else if (made.find(':') != std::string::npos) {
+        german.whyNone =
+            "the system has none, and LOCPATH, which splits at colons, cannot name "
+            "the one that the build made, in " +
+            made;
+    } else {
+        german.environment.push_back("LOCPATH=" + made);
+        if (decimalPoint(german.environment) != ",\n") {
+            german.whyNone =
+                "the system has none, and the one that the build made in " + made + " is not taken";
+        }
+    }
+    return german;
+}
+
+// A German locale in the environment changes nothing: the program writes with the classic one,
+// and reports a failed write as it does in any other.
+TEST_F(Program, IsTheSameAndReportedAsEverywhereInAGermanLocale) {
+    const GermanLocale german = germanLocale();
+    if (!german.whyNone.empty()) {
+        skipOutsideCi("no German locale: " + german.whyNone);
+        return;
+    }
+    const std::string rule = "The program writes with the classic locale, whatever the user's.";
+    expectAsToAFile(run({.env = german.environment}), rule);
+    Launch failing = writeErrors().front().launch;
+    const Outcome plain = run(failing);
+    failing.env = german.environment;
+    const Outcome inGerman = run(failing);
+    EXPECT_EQ(statusOf(inGerman), statusOf(plain)) << rule;
+    EXPECT_EQ(inGerman.err, plain.err) << rule;
+}
+
+#ifdef CLASSES_WATCH
+// The notes that the watch wrote on standard error, a line each, taken out of it.
+std::string takeWatchNotes(std::string& err) {
+    std::string notes;
+    for (std::size_t note = err.find("stdout_watch: "); note != std::string::npos;
+         note = err.find("stdout_watch: ")) {
+        const std::size_t end = err.find('\n', note) + 1;
+        notes += err.substr(note, end - note);
+        err.erase(note, end - note);
+    }
+    return notes;
+}
+
+// Once standard output is closed, nothing writes to it, to std::cout or std::wcout, or flushes its
+// C stream, not even the standard library's flush at exit, whether the output got out or not:
+// the watch would say so on standard error.
+TEST_F(Program, IsLeftAloneOnceClosed) {
+    std::vector<Launch> paths = {{}};
+    std::vector<std::string> names = {"all written"};
+    for (const WriteError& c : writeErrors()) {
+        paths.push_back(c.launch);
+        names.push_back(c.name);
+    }
+    std::vector<std::string> touched;
+    std::vector<std::string> notRun;
+    for (std::size_t n = 0; n < paths.size(); ++n) {
+        Launch launch = paths[n];
+        launch.watched = true;
+        Outcome outcome = run(launch);
+        if (!outcome.unavailable.empty()) {
+            notRun.push_back(names[n] + " (" + outcome.unavailable + ")");
+        } else if (const std::string notes = takeWatchNotes(outcome.err); !notes.empty()) {
+            touched.push_back(names[n] + ": " + notes);
+        }
+    }
+    EXPECT_TRUE(touched.empty())
+        << "Nothing writes once closeStandardOutput() has closed standard output, and what is "
+           "written then is lost: main ends with `return closeStandardOutput();`, after every "
+           "object that writes has gone, and the close leaves std::cout and std::wcout with no "
+           "buffer, on every path. The watch saw, as the program ran so:\n"
+        << listOf(touched);
+    if (!notRun.empty()) {
+        skipOutsideCi("these cases cannot run here: " + listOf(notRun));
+    }
+}
+
 // The report needs no memory: with the watch, every allocation fails once the program has begun
 // to report a failed write. Each case ends as it does with memory, but for the reason whose text
 // the C library makes on the heap. What the watch notes of a write after the close is
 // IsLeftAloneOnceClosed's to hold.
-TEST(Program, ReportsAFailedWriteEvenWithNoMemoryLeft) {
-    if (whyNoWatch() != nullptr) {
-        GTEST_SKIP() << "cannot watch the program here: " << whyNoWatch();
-    }
+TEST_F(Program, ReportsAFailedWriteEvenWithNoMemoryLeft) {
     const std::string rule =
         "With no memory left, the report is the same: it is put together on the stack, as "
         "memory may be what ran out.";
@@ -429,28 +462,21 @@ TEST(Program, ReportsAFailedWriteEvenWithNoMemoryLeft) {
         SCOPED_TRACE(c.name);
         Launch launch = c.launch;
         launch.watched = true;
-        std::string why = whyNotHere(c);
-        const Outcome withMemory = why.empty() ? run(c.launch) : Outcome{};
-        const Outcome without = why.empty() ? run(launch) : Outcome{};
-        if (why.empty()) {
-            why = without.unavailable;
-        }
-        if (!why.empty()) {
-            notRun.push_back(c.name + " (" + why + ")");
+        const Outcome withMemory = run(c.launch);
+        Outcome without = run(launch);
+        if (!without.unavailable.empty()) {
+            notRun.push_back(c.name + " (" + without.unavailable + ")");
             continue;
         }
-        std::string err = without.err;
-        for (std::size_t note = err.find("stdout_watch: "); note != std::string::npos;
-             note = err.find("stdout_watch: ")) {
-            err.erase(note, err.find('\n', note) + 1 - note);
-        }
+        takeWatchNotes(without.err);
         EXPECT_EQ(statusOf(without), statusOf(withMemory)) << rule;
         if (c.textNeedsMemory && withMemory.err == reportOf(c.error)) {
             // glibc before 2.32 gives the text of no errno at all
-            EXPECT_TRUE(err == reportOf(0) || err == "classes: write error: Unknown error\n")
-                << "It wrote on standard error " << shown(err) << ". " << rule;
+            EXPECT_TRUE(without.err == reportOf(0) ||
+                        without.err == "classes: write error: Unknown error\n")
+                << "It wrote on standard error " << shown(without.err) << ". " << rule;
         } else {
-            EXPECT_EQ(err, withMemory.err) << rule;
+            EXPECT_EQ(without.err, withMemory.err) << rule;
         }
         if (c.kept != Kept::Unseen) {
             EXPECT_EQ(without.out, withMemory.out) << rule;
@@ -460,6 +486,7 @@ TEST(Program, ReportsAFailedWriteEvenWithNoMemoryLeft) {
         skipOutsideCi("these cases cannot run here: " + listOf(notRun));
     }
 }
+#endif
 
 // The test runner's way with SIGPIPE, for a case's length: blocked, ignored, or left as it is.
 class RunnerSigpipe {
@@ -487,7 +514,7 @@ private:
 
 // Like other tools, it is ended by SIGPIPE when the reader of its output has gone, whatever the
 // test runner does with that signal.
-TEST(Program, EndsBySigpipeWhenTheReaderIsGone) {
+TEST_F(Program, EndsBySigpipeWhenTheReaderIsGone) {
     struct Case {
         const char* what;
         bool block;

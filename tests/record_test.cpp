@@ -1,6 +1,8 @@
-// What this exercise fixes about its record, Foo: its shape, held at compile time, and the line it
-// prints for every kind of value, flushed as it ends. The checks of main's output and close, which
-// hold for any program, are in main_test.cpp.
+// What this exercise fixes about its record, Foo, at run time: each member holds what the
+// constructor was given, and printMe prints the line for every kind of value, flushed as it ends.
+// Its shape is held at compile time, in record.cpp, which makes and prints the records for these
+// cases (record.h). The checks of main's output and close, which hold for any program, are in
+// main_test.cpp.
 #include <gtest/gtest.h>
 
 #include <array>
@@ -8,134 +10,107 @@
 #include <cstdint>
 #include <cstdio>
 #include <cstring>
-#include <iostream>
 #include <limits>
 #include <random>
+#include <sstream>
 #include <string>
-#include <type_traits>
-#include <utility>
 #include <vector>
 
-#include "support/output_check.h"
-#include "support/program_source.h"
-#include "support/test_buf.h"
-
-// The compiler shows this line where Foo is not found: its comment says what to do.
-using Record =
-    Foo;  // Foo is at global scope: in a namespace of yours, add `using yours::Foo;` after it
+#include "common/text.h"
+#include "record.h"
 
 namespace {
 
 using namespace std::string_literals;
 
-// What the exercise fixes about Foo itself, held at compile time: a check that fails stops the
-// tests from building. Detected<T, Use> says whether Use<T> compiles, a private member's use
-// among the things that do not.
-template <typename T, template <typename> class Use, typename = void>
-struct Detected : std::false_type {};
-template <typename T, template <typename> class Use>
-struct Detected<T, Use, std::void_t<Use<T>>> : std::true_type {};
+constexpr double inf = std::numeric_limits<double>::infinity();
+constexpr std::int32_t int32Min = std::numeric_limits<std::int32_t>::min();
+constexpr std::int32_t int32Max = std::numeric_limits<std::int32_t>::max();
 
-// Braces allow no narrowing, so these tell the constructor's parameter types from wider ones.
-template <typename T, typename Number, typename Name>
-using From = decltype(T{std::declval<Number>(), std::declval<Name>(), std::declval<double>()});
-template <typename T>
-using FromItsValues = From<T, std::int32_t, std::string>;
-template <typename T>
-using FromAWiderNumber = From<T, std::int64_t, std::string>;
-// A value that becomes a std::string, and nothing else, by a conversion of its own: a parameter
-// that is a std::string, or a reference to a const one, takes it; a std::string_view or a const
-// char* does not.
-struct BecomesAString {
-    operator std::string() const;  // NOLINT(google-explicit-constructor): the point of it
+// The values that the member test gives the constructor: each differs from the one before, so
+// that a member left unset cannot hold, by chance, what an earlier record held there.
+struct Given {
+    std::int32_t i;
+    std::string s;
+    double d;
 };
-template <typename T>
-using FromAStringsValue = From<T, std::int32_t, BecomesAString>;
-template <typename T>
-using PrintMe = decltype(std::declval<T&>().printMe());
-template <typename T>
-using Inum = decltype(std::declval<T&>().inum);
-template <typename T>
-using Sname = decltype(std::declval<T&>().sname);
-template <typename T>
-using Dsize = decltype(std::declval<T&>().dsize);
+const std::vector<Given>& givenValues() {
+    static const std::vector<Given> given = {
+        {42, "hello", 3.14},
+        {-7, "", -0.5},
+        {int32Min, std::string(1000, 'n'), 1e300},
+        {int32Max, "a\0b"s, -0.0},
+    };
+    return given;
+}
 
-static_assert(Detected<Foo, FromItsValues>::value,
-              "Foo is made from its three values: Foo(std::int32_t i, std::string s, double d)");
-static_assert(!Detected<Foo, FromAWiderNumber>::value,
-              "Foo's number is std::int32_t, 32 bits wide on every compiler, not a wider type");
-static_assert(Detected<Foo, FromAStringsValue>::value,
-              "Foo takes its name as a std::string s, not a std::string_view or a const char*");
-static_assert(!std::is_default_constructible_v<Foo> &&
-                  !std::is_constructible_v<Foo, std::int32_t> &&
-                  !std::is_constructible_v<Foo, std::int32_t, std::string>,
-              "Foo is made from all three of its values: no default constructor, no defaults");
-static_assert(Detected<Foo, PrintMe>::value, "a Foo prints itself with printMe(), no arguments");
-static_assert(!Detected<const Foo, PrintMe>::value,
-              "printMe is not const, the exercise's own choice (see README), so a const Foo "
-              "cannot call it");
-static_assert(!Detected<Foo, Inum>::value, "inum is private: only Foo's own functions reach it");
-static_assert(!Detected<Foo, Sname>::value, "sname is private: only Foo's own functions reach it");
-static_assert(!Detected<Foo, Dsize>::value, "dsize is private: only Foo's own functions reach it");
-// The members' types are the record's, not only the constructor's: the type of each private
-// member itself, which an explicit instantiation may name, as access is not checked in its
-// arguments. This holds types that the exercise fixes; it is no way to test a class of your own,
-// which is tested through what it does, as the tests below test Foo.
-template <typename Tag, auto Member>
-struct Exposed {
-    friend constexpr auto memberOf(Tag /*tag*/) { return Member; }
-};
-struct InumOfFoo {};
-struct SnameOfFoo {};
-struct DsizeOfFoo {};
-constexpr auto memberOf(InumOfFoo /*tag*/);
-constexpr auto memberOf(SnameOfFoo /*tag*/);
-constexpr auto memberOf(DsizeOfFoo /*tag*/);
-template struct Exposed<InumOfFoo, &Foo::inum>;
-template struct Exposed<SnameOfFoo, &Foo::sname>;
-template struct Exposed<DsizeOfFoo, &Foo::dsize>;
-static_assert(std::is_same_v<decltype(memberOf(InumOfFoo{})), std::int32_t Foo::*>,
-              "Foo's member inum is std::int32_t, 32 bits wide on every compiler");
-static_assert(std::is_same_v<decltype(memberOf(SnameOfFoo{})), std::string Foo::*>,
-              "Foo's member sname is std::string: the record keeps its own copy of the name");
-static_assert(std::is_same_v<decltype(memberOf(DsizeOfFoo{})), double Foo::*>,
-              "Foo's member dsize is double, not float: the size keeps a double's precision");
+// A double as the stream writes it, with its bits where two values print alike.
+std::string numberOf(double d) {
+    std::ostringstream text;
+    text << d << " (" << std::hexfloat << d << ")";
+    return text.str();
+}
 
-// What a test says when printMe wrote nothing where the tests read it: there is nothing to check
-// here then, and main_test or classes_output says where the line went.
-const char* const nothingThroughCout =
-    "Nothing to check: printMe wrote nothing through std::cout, where these tests read its line. "
-    "main_test or classes_output says where it went.";
+// What is wrong with the members of a record made of `given`, naming the first member that does
+// not hold its value, or "".
+std::string wrongMember(const Given& given) {
+    const Members members = membersOf(given.i, given.s, given.d);
+    const char* const how =
+        ": each member is given its value in the constructor's initialiser list, as "
+        "`inum(i), sname(std::move(s)), dsize(d)`.";
+    if (members.inum != given.i) {
+        return "Foo's member inum holds " + std::to_string(members.inum) +
+               " where the constructor was given " + std::to_string(given.i) + how;
+    }
+    if (members.sname != given.s) {
+        return "Foo's member sname holds " + shown(members.sname) +
+               " where the constructor was given " + shown(given.s) +
+               ", which the caller has changed since: the record keeps a copy of its own" + how;
+    }
+    if (std::memcmp(&members.dsize, &given.d, sizeof given.d) != 0) {
+        return "Foo's member dsize holds " + numberOf(members.dsize) +
+               " where the constructor was given " + numberOf(given.d) + how;
+    }
+    return "";
+}
 
-// Points std::cout at a buffer of the test's own for the length of each test, which is skipped
-// where printMe writes nothing there.
+// The first record of givenValues() whose members do not hold their values, said, or "".
+std::string firstWrongMember() {
+    for (const Given& given : givenValues()) {
+        if (std::string wrong = wrongMember(given); !wrong.empty()) {
+            return wrong;
+        }
+    }
+    return "";
+}
+
+// Once its constructor has returned, each member of a record holds the value that it was given
+// for it: the name as a copy of the record's own.
+TEST(FooMembers, HoldWhatTheConstructorWasGiven) {
+    for (const Given& given : givenValues()) {
+        const std::string wrong = wrongMember(given);
+        ASSERT_TRUE(wrong.empty()) << wrong;
+    }
+}
+
+// The tests of what printMe prints stand aside where it writes nothing through std::cout, or
+// where a member does not hold what it was given: its line cannot then be told right or wrong,
+// and another test says why.
 class FooTest : public ::testing::Test {
 protected:
     void SetUp() override {
-        saved = std::cout.rdbuf(&out);
-        if (lineOf(0, "", 0.0).empty()) {
-            GTEST_SKIP() << nothingThroughCout;
+        if (printRecord(0, "", 0.0).written.empty()) {
+            GTEST_SKIP() << "Nothing to check: printMe wrote nothing through std::cout, where "
+                            "these tests read its line. main_test or classes_output says where "
+                            "it went.";
         }
-        out.written.clear();
-        out.syncs.clear();
+        if (!firstWrongMember().empty()) {
+            GTEST_SKIP()
+                << "Nothing to check: a record does not hold the values it was given, "
+                   "so its line cannot be right. FooMembers.HoldWhatTheConstructorWasGiven "
+                   "says which.";
+        }
     }
-    void TearDown() override { std::cout.rdbuf(saved); }
-
-    // What has got through std::cout in the test, and what had at each flush.
-    [[nodiscard]] const TestBuf<char>& captured() const { return out; }
-
-    // The line that a new record of these values prints (and not what it may write as it ends).
-    std::string lineOf(std::int32_t i, const std::string& s, double d) {
-        Foo record(i, s, d);
-        out.written.clear();
-        out.syncs.clear();
-        record.printMe();
-        return out.written;
-    }
-
-private:
-    TestBuf<char> out;
-    std::streambuf* saved = nullptr;
 };
 
 // For ASSERT_PRED_FORMAT2: printMe wrote `written`, where the exercise's line is `line`.
@@ -151,10 +126,6 @@ private:
               "\", sname =\" with no blank after the =, the name, \", dsize=\" with none around "
               "it, the size as printf's %g writes it, and a line end.";
 }
-
-constexpr double inf = std::numeric_limits<double>::infinity();
-constexpr std::int32_t int32Min = std::numeric_limits<std::int32_t>::min();
-constexpr std::int32_t int32Max = std::numeric_limits<std::int32_t>::max();
 
 TEST_F(FooTest, PrintsOneLineForEachKindOfValue) {
     struct Case {
@@ -196,7 +167,7 @@ TEST_F(FooTest, PrintsOneLineForEachKindOfValue) {
         {1, "n", std::numeric_limits<double>::quiet_NaN(), "Foo: inum = 1, sname =n, dsize=nan\n"},
     };
     for (const Case& c : cases) {  // the first line that is not the exercise's says why
-        ASSERT_PRED_FORMAT2(isTheExercisesLine, lineOf(c.i, c.s, c.d), c.line);
+        ASSERT_PRED_FORMAT2(isTheExercisesLine, printRecord(c.i, c.s, c.d).written, c.line);
     }
 }
 
@@ -205,7 +176,7 @@ TEST_F(FooTest, PrintsOneLineForEachKindOfValue) {
 // patterns (subnormals, infinities and NaNs among them). The rest of the line is as printMe writes
 // it for a size of 0: the line's format is the test above's to hold.
 TEST_F(FooTest, PrintsTheSizeAsPrintfG) {
-    const std::string zero = lineOf(0, "", 0.0);
+    const std::string zero = printRecord(0, "", 0.0).written;
     const std::size_t at = zero.rfind('0');
     ASSERT_NE(at, std::string::npos) << "printMe wrote no 0 for a size of 0: " << shown(zero);
 
@@ -231,33 +202,17 @@ TEST_F(FooTest, PrintsTheSizeAsPrintfG) {
         // NOLINTNEXTLINE(cppcoreguidelines-pro-type-vararg): printf is the reference
         std::snprintf(number.data(), number.size(), "%g", d);
         const std::string expected = zero.substr(0, at) + number.data() + zero.substr(at + 1);
-        ASSERT_EQ(lineOf(0, "", d), expected)
+        ASSERT_EQ(printRecord(0, "", d).written, expected)
             << "The size is written as the stream writes a double by default, which is printf's "
                "%g: its format is left as it is. The value's bits: "
             << std::hexfloat << d;
     }
 }
 
-TEST_F(FooTest, KeepsItsOwnCopyOfTheName) {
-    std::string name = "hello";
-    Foo record(5, name, 2.5);
-    EXPECT_EQ(name, "hello") << "the caller's string must not be moved from";
-
-    name[0] = 'J';
-    name += " world";
-    record.printMe();
-    const std::string printed = captured().written;
-    EXPECT_EQ(printed, lineOf(5, "hello", 2.5))
-        << "The record keeps a copy of the name it is given: a change to the caller's string "
-           "afterwards is not its.";
-}
-
 TEST_F(FooTest, FlushesAfterEveryLine) {
-    Foo record(-1, "again", 0.5);
-    record.printMe();
-    const std::string line = captured().written;
-    record.printMe();
-    EXPECT_EQ(captured().syncs, (std::vector<std::string>{line, line + line}))
+    const std::string line = printRecord(-1, "again", 0.5).written;
+    EXPECT_EQ(printRecord(-1, "again", 0.5, 2).flushes,
+              (std::vector<std::string>{line, line + line}))
         << "printMe flushes std::cout after each line it writes ('\\n', then std::flush).";
 }
 

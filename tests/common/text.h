@@ -1,7 +1,6 @@
-// What the tests show and read of the program's output: a whole file, a value as a message shows
-// it, shortened to a screen's line, and the longest report of a failed write. How the program's
-// output differs from tests/expected_output.txt, line by line, is shown by the test classes_output
-// alone (check_output.cmake).
+// What the test programs read and show: a whole file, a value as a message shows it, and the
+// longest report of a failed write. How the program's output differs from
+// tests/expected_output.txt, line by line, is shown by classes_output alone (output/).
 #pragma once
 
 #include <gtest/gtest.h>
@@ -13,10 +12,10 @@
 #include <string>
 
 // All that a file holds, byte for byte.
-inline std::string contentsOf(const char* path) {
+inline std::string contentsOf(const std::string& path) {
     std::ifstream file(path, std::ios::binary);
     if (!file.is_open()) {
-        throw std::runtime_error(std::string("cannot read ") + path);
+        throw std::runtime_error("cannot read " + path);
     }
     std::ostringstream contents;
     contents << file.rdbuf();
@@ -24,14 +23,17 @@ inline std::string contentsOf(const char* path) {
 }
 
 // Text as a string literal writes it, line ends, quotes and bytes that do not print escaped, and,
-// where that is longer than a line of the screen, its start and its end only.
+// where that is longer than a line of the screen, its start and its end only. The build gives the
+// lengths (CLASSES_SHOWN_HEAD and _TAIL), as it gives them to the scripts that show the output.
 inline std::string shown(const std::string& text) {
+    constexpr std::size_t head = CLASSES_SHOWN_HEAD;
+    constexpr std::size_t tail = CLASSES_SHOWN_TAIL;
     std::string literal = ::testing::PrintToString(text);
-    if (literal.size() <= 90) {
+    if (literal.size() <= head + tail + 10) {
         return literal;
     }
-    return literal.substr(0, 60) + "... (" + std::to_string(literal.size() - 80) + " more) ..." +
-           literal.substr(literal.size() - 20);
+    return literal.substr(0, head) + "... (" + std::to_string(literal.size() - head - tail) +
+           " more) ..." + literal.substr(literal.size() - tail);
 }
 
 // The errno whose text is the longest on this C library: the longest reason a report can give.

@@ -5,8 +5,9 @@
 // - no signal blocked, each with its default action (SIGPIPE ignored if asked);
 // - for the program under test, not a helper, a time limit: SIGALRM ends it after 20 s;
 // - on Linux with libseccomp, a fault injected at its system calls on descriptor 1.
-// Where the system cannot give what a launch asks for (a terminal, a seccomp filter), nothing is
-// started and the outcome says why.
+// Where the system cannot give what a launch asks for (a terminal, /dev/full, a seccomp filter),
+// nothing is started and the outcome says why. The files of a run (its standard error, its output
+// to a file) are in a directory of its own under TMPDIR, removed as the run ends.
 #pragma once
 
 #include <cstddef>
@@ -62,9 +63,6 @@ Outcome run(const Launch& launch);
 
 // How the run ended, in words: "exited with 0", "killed by SIGPIPE", or why it never started.
 std::string statusOf(const Outcome& outcome);
-
-// Why the program cannot be watched in this build (a build decides it), or null if it can.
-const char* whyNoWatch();
 
 // Text as a terminal window showed it, as it was written: each newline arrives on the screen as a
 // carriage return and a newline, which this makes a newline again.

@@ -3,11 +3,13 @@
 // - a write or flush on stdout after fclose(stdout) is noted on standard error, where the tests,
 //   which expect nothing else there, see it: the calls below are not carried out, and any other
 //   (puts, printf, ...) leaves the closed stream's error flag set, which is looked at last thing
-//   before the process ends; so is a write to std::cout or std::wcout, which libstdc++ marks with
-//   failbit on a stream that has no buffer left;
-// - once a call on stdout has failed and the program begins to report it (strerror, or a write on
-//   stderr), every allocation fails, as with no memory left, so that the report is seen to need
-//   none, while what the program allocates before then, such as a record of its own, still works.
+//   before the process ends. So is a write to descriptor 1, and to std::cout or std::wcout: as
+//   stdout is closed, each that has no buffer left is given one that notes what reaches it, which
+//   shows on libstdc++ and libc++ alike;
+// - once a call on stdout (or a write to descriptor 1) has failed and the program begins to report
+//   it (strerror, or a write on stderr), every allocation fails, as with no memory left, so that
+//   the report is seen to need none, while what the program allocates before then, such as a
+//   record of its own, still works.
 // Written for glibc, whose own allocator stays reachable under the names __libc_*.
 #include <dlfcn.h>
 #include <unistd.h>
@@ -17,8 +19,9 @@
 #include <cstdlib>
 #include <cstring>
 #include <cwchar>
-#include <ios>
 #include <iostream>
+#include <new>
+#include <streambuf>
 
 // glibc's allocator, under glibc's own names, which the replacements below hand on to until
 // allocations are to fail.
@@ -54,6 +57,7 @@ struct Real {
     decltype(std::fputs)* fputs = next<decltype(std::fputs)>("fputs");
     decltype(std::fputwc)* fputwc = next<decltype(std::fputwc)>("fputwc");
     decltype(std::putwc)* putwc = next<decltype(std::putwc)>("putwc");
+    decltype(::write)* write = next<decltype(::write)>("write");
     char* (*strerror)(int) = next<char*(int)>("strerror");
 };
 
@@ -64,7 +68,7 @@ const Real& real() {
 }
 
 void say(const char* text) {
-    if (write(STDERR_FILENO, text, std::strlen(text)) < 0) {
+    if (real().write(STDERR_FILENO, text, std::strlen(text)) < 0) {
         std::abort();  // the tests would not see the note otherwise
     }
 }
@@ -90,17 +94,35 @@ Result watched(std::FILE* stream, Result result) {
     return result;
 }
 
+// The buffer that std::cout or std::wcout gets as stdout is closed, if it has none left: what
+// reaches it, which would be lost, is noted, and fails. Its flush, which the standard library
+// makes at exit, reaches nothing, and is not noted.
+template <typename Char>
+class Noting : public std::basic_streambuf<Char> {
+protected:
+    using Traits = typename std::basic_streambuf<Char>::traits_type;
+    std::streamsize xsputn(const Char* /*text*/, std::streamsize /*count*/) override {
+        say("stdout_watch: a write to std::cout or std::wcout after fclose(stdout)\n");
+        return 0;
+    }
+    typename Traits::int_type overflow(typename Traits::int_type /*ch*/) override {
+        say("stdout_watch: a write to std::cout or std::wcout after fclose(stdout)\n");
+        return Traits::eof();
+    }
+};
+
+// Made as this library is loaded, as no memory may be left by the time they are needed, and never
+// destroyed, as the streams may use them until the process has ended.
+// NOLINTBEGIN(cppcoreguidelines-avoid-non-const-global-variables,cppcoreguidelines-owning-memory)
+Noting<char>* const noting = new Noting<char>;
+Noting<wchar_t>* const wideNoting = new Noting<wchar_t>;
+// NOLINTEND(cppcoreguidelines-avoid-non-const-global-variables,cppcoreguidelines-owning-memory)
+
 // Run as the process ends, after the program's own clean-up and the standard library's: glibc
 // clears a stream's flags as it closes it, and sets the error flag on a write to it after that.
 __attribute__((destructor)) void noteWritesAfterTheClose() {
     if (closed && std::ferror(stdout) != 0) {
         say("stdout_watch: a write on stdout after fclose(stdout)\n");
-    }
-    const auto written = [](const auto& stream) {
-        return (stream.rdstate() & std::ios::failbit) != 0;
-    };
-    if (closed && (written(std::cout) || written(std::wcout))) {
-        say("stdout_watch: a write to std::cout or std::wcout after fclose(stdout)\n");
     }
 }
 
@@ -122,6 +144,12 @@ int fclose(std::FILE* stream) {
         return real().fclose(stream);
     }
     closed = true;
+    if (std::cout.rdbuf() == nullptr) {
+        std::cout.rdbuf(noting);
+    }
+    if (std::wcout.rdbuf() == nullptr) {
+        std::wcout.rdbuf(wideNoting);
+    }
     const int result = real().fclose(stream);
     failed = failed || result != 0;
     return result;
@@ -153,6 +181,18 @@ std::wint_t fputwc(wchar_t ch, std::FILE* stream) {
 
 std::wint_t putwc(wchar_t ch, std::FILE* stream) {
     return mayUse(stream, "putwc") ? watched(stream, real().putwc(ch, stream)) : WEOF;
+}
+
+// A std::cout with a buffer of its own (sync_with_stdio(false) gives it one) writes to descriptor
+// 1 itself, past the C stream.
+ssize_t write(int fd, const void* data, std::size_t size) {
+    noMemory = noMemory || (failed && fd == STDERR_FILENO);
+    if (fd == STDOUT_FILENO && closed) {
+        say("stdout_watch: a write to descriptor 1 after fclose(stdout)\n");
+    }
+    const ssize_t result = real().write(fd, data, size);
+    failed = failed || (fd == STDOUT_FILENO && result < 0);
+    return result;
 }
 
 char* strerror(int error) noexcept {

@@ -26,7 +26,7 @@
 #include <memory>
 #include <utility>
 
-#include "temp_dir.h"
+#include "common/temp_dir.h"
 
 using namespace std::string_literals;
 
@@ -41,14 +41,6 @@ const std::vector<std::string>& programCommand() {
     static const std::vector<std::string> command = {CLASSES_EXE};
 #endif
     return command;
-}
-
-const char* whyNoWatch() {
-#ifdef CLASSES_NO_WATCH
-    return CLASSES_NO_WATCH;
-#else
-    return nullptr;
-#endif
 }
 
 std::string fromScreen(const std::string& screen) {
@@ -485,21 +477,28 @@ std::string whyNotStarted(int reportFd, const std::string& program) {
            (failure.error != 0 ? ": "s + std::strerror(failure.error) : "");
 }
 
-// The program's standard input, as the launch asks: all that is decided for it is decided here.
-// The pipe's writing end stays open until the program has ended, so that a program that reads
-// its input to the end would never end; what it left unread is read back then.
+// A file of the run's own, made empty in its directory, to be written and read back.
+File fileIn(const TempDir& dir, const char* name) {
+    return File(std::fopen((dir.path() / name).string().c_str(), "w+"));
+}
+
+// The program's standard input, as the launch asks: all that is decided for it is decided here,
+// as it is made. The pipe's writing end stays open until the program has ended, so that a
+// program that reads its input to the end would never end; what it left unread is read back then.
 class Input {
 public:
-    explicit Input(const Launch& launch) : kind(launch.in) {
-        switch (kind) {
+    explicit Input(const Launch& launch) {
+        switch (launch.in) {
             case Stdin::Null:
                 file = File(std::fopen("/dev/null", "r"));
                 failed = !file;
+                fd = failed ? -1 : fileno(file.get());
                 break;
             case Stdin::Closed:
                 break;
             case Stdin::Pipe:
                 ends = openPipe();
+                fd = ends[0].get();
                 // Small enough for the pipe to hold it all at once.
                 failed = ends[1].get() < 0 ||
                          write(ends[1].get(), launch.input.data(), launch.input.size()) !=
@@ -514,20 +513,10 @@ public:
         return failed ? "cannot set up the program's standard input: "s + std::strerror(error) : "";
     }
     // The descriptor the program gets as 0; -1 for none.
-    [[nodiscard]] int forProgram() const {
-        switch (kind) {
-            case Stdin::Null:
-                return fileno(file.get());
-            case Stdin::Closed:
-                return -1;
-            case Stdin::Pipe:
-                return ends[0].get();
-        }
-        return -1;
-    }
-    // Once the program has ended: what it left unread.
+    [[nodiscard]] int forProgram() const { return fd; }
+    // Once the program has ended: what it left unread of a pipe.
     std::string unread() {
-        if (kind != Stdin::Pipe) {
+        if (ends[1].get() < 0) {
             return "";
         }
         ends[1].reset();
@@ -535,28 +524,31 @@ public:
     }
 
 private:
-    Stdin kind;
     File file;                       // /dev/null
     std::array<Descriptor, 2> ends;  // the pipe
+    int fd = -1;
     bool failed = false;
     int error = 0;  // errno, as the failure left it
 };
 
-// The program's standard output, as the launch asks: all that is decided for it is decided here.
-// The test's copies of a pipe's or a terminal's writing end are closed once the program has them,
-// so that reading ends when the program does; what reaches them is read while the program runs,
-// so that a long line cannot fill them and stop it.
+// The program's standard output, as the launch asks: all that is decided for it is decided here,
+// as it is made. The test's copies of a pipe's or a terminal's writing end are closed once the
+// program has them, so that reading ends when the program does; what reaches them is read while
+// the program runs, so that a long line cannot fill them and stop it.
 class Output {
 public:
-    explicit Output(const Launch& launch) : kind(launch.out) {
-        switch (kind) {
+    Output(const Launch& launch, const TempDir& dir) {
+        switch (launch.out) {
             case Stdout::File:
-                file = File(std::tmpfile());
+                file = fileIn(dir, "stdout");
                 failed = !file;
+                readBack = true;
                 break;
             case Stdout::DevFull:
                 file = File(std::fopen("/dev/full", "w"));
-                failed = !file;
+                if (!file) {
+                    unavailable = "/dev/full cannot be written: "s + std::strerror(errno);
+                }
                 break;
             case Stdout::Closed:
                 break;
@@ -564,67 +556,57 @@ public:
             case Stdout::BrokenPipe:
                 ends = openPipe();
                 failed = ends[1].get() < 0;
-                if (kind == Stdout::BrokenPipe) {
+                fd = ends[1].get();
+                reading = ends[0].get();
+                if (launch.out == Stdout::BrokenPipe) {
                     ends[0].reset();  // nobody will ever read
+                    reading = -1;
                 }
                 break;
             case Stdout::Terminal:
                 terminal = openTerminal();
+                fd = terminal.device.get();
+                reading = terminal.screen.get();  // until, with no writer left, EIO
+                if (fd < 0) {
+                    unavailable =
+                        "no pseudo-terminal could be opened: "s + std::strerror(terminal.error);
+                }
                 break;
+        }
+        if (file) {
+            fd = fileno(file.get());
         }
         error = failed ? errno : 0;
     }
 
-    // Why the system cannot give it (a terminal), or "".
-    [[nodiscard]] std::string whyUnavailable() const {
-        if (kind == Stdout::Terminal && terminal.device.get() < 0) {
-            return "no pseudo-terminal could be opened: "s + std::strerror(terminal.error);
-        }
-        return "";
-    }
+    // Why the system cannot give it (a terminal, /dev/full), or "".
+    [[nodiscard]] const std::string& whyUnavailable() const { return unavailable; }
     // Why it could not be set up, or "".
     [[nodiscard]] std::string whyNot() const {
         return failed ? "cannot set up the program's standard output: "s + std::strerror(error)
                       : "";
     }
     // The descriptor the program gets as 1; -1 for none.
-    [[nodiscard]] int forProgram() const {
-        switch (kind) {
-            case Stdout::File:
-            case Stdout::DevFull:
-                return fileno(file.get());
-            case Stdout::Closed:
-                return -1;
-            case Stdout::Pipe:
-            case Stdout::BrokenPipe:
-                return ends[1].get();
-            case Stdout::Terminal:
-                return terminal.device.get();
-        }
-        return -1;
-    }
+    [[nodiscard]] int forProgram() const { return fd; }
     // While the program runs, once it has its descriptors: what reaches a pipe or a terminal.
     std::string readWhileRunning() {
         ends[1].reset();
         terminal.device.reset();
-        if (kind == Stdout::Pipe) {
-            return drain(ends[0].get());
-        }
-        if (kind == Stdout::Terminal) {
-            return drain(terminal.screen.get());  // then, with no writer left, EIO
-        }
-        return "";
+        return reading >= 0 ? drain(reading) : "";
     }
     // Once the program has ended: all that reached it, given what was read while it ran.
     [[nodiscard]] std::string written(std::string whileRunning) const {
-        return kind == Stdout::File ? contents(file.get()) : std::move(whileRunning);
+        return readBack ? contents(file.get()) : std::move(whileRunning);
     }
 
 private:
-    Stdout kind;
     File file;                       // a file, or /dev/full
     std::array<Descriptor, 2> ends;  // the pipe
     Terminal terminal;
+    int fd = -1;            // the program's
+    int reading = -1;       // what the test reads while the program runs
+    bool readBack = false;  // the file is read back once the program has ended
+    std::string unavailable;
     bool failed = false;
     int error = 0;  // errno, as the failure left it
 };
@@ -641,9 +623,14 @@ std::string whyNoFault(const Launch& launch) {
 
 Outcome run(const Launch& launch) {
     Outcome outcome;
+    const TempDir dir;  // for the files of this run: its standard error, its output to a file
+    if (dir.path().empty()) {
+        ADD_FAILURE() << dir.whyNone();
+        return outcome;
+    }
     Input input(launch);
-    Output output(launch);
-    const File err(std::tmpfile());
+    Output output(launch, dir);
+    const File err = fileIn(dir, "stderr");
     outcome.unavailable = whyNoFault(launch) + output.whyUnavailable();
     std::optional<std::vector<std::string>> envStrings = environmentOf(launch, outcome.unavailable);
     if (!outcome.unavailable.empty()) {

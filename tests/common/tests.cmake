@@ -1,0 +1,27 @@
+# What the tests' CMake files share: a test that fails saying why, and the word on a group of tests
+# that a build leaves out. classes_failing_test serves as CTest reads the lists of tests, too.
+
+# Adds a test NAME that fails, printing WHY: in place of tests that cannot run, so that running
+# the tests fails and says what to do, rather than passing on fewer tests.
+function(classes_failing_test name why)
+    add_test(${name} "${CMAKE_COMMAND}" -E echo "${why}")
+    set_tests_properties(${name} PROPERTIES WILL_FAIL TRUE)
+endfunction()
+
+# Says that a group of tests is not built, and why. Under CI (the variable CI set) every group is
+# meant to be built, so there it fails the configure. A group that the build lacks by design is
+# said with classes_lacks instead.
+function(classes_left_out group reason)
+    if("$ENV{CI}" STREQUAL "")
+        message(NOTICE "${group} is not built: ${reason}")
+    else()
+        message(FATAL_ERROR "${group} is not built: ${reason}; under CI (CI=$ENV{CI}) every group of tests must be")
+    endif()
+endfunction()
+
+# Says that this build lacks a group of tests by design, and why, as it is configured and in the
+# build's facts, where CI reads it.
+function(classes_lacks group reason)
+    message(NOTICE "${group} is not built: ${reason}")
+    classes_fact(lacks ${group}: ${reason})
+endfunction()

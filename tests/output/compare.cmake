@@ -1,0 +1,133 @@
+# What the scripts here share: running a program, reading its bytes, and showing two outputs side
+# by side. The bytes are compared in hexadecimal: execute_process and file(READ) would drop the CR
+# of a CRLF. Each script is given the lengths of a long line's start and end that it shows (HEAD,
+# TAIL), and what to do where a program is not built (BUILD_FIRST), by tests/CMakeLists.txt.
+
+# Stops where the program at PATH is not there to be run, saying its path and then WHY.
+function(require_program path why)
+    if(NOT EXISTS "${path}")
+        message(FATAL_ERROR "${path} ${why}")
+    endif()
+endfunction()
+
+# A directory of this run's own, NAME.XXXXXXXX in the working directory (the build tree), into VAR:
+# two runs at once share no file. The script removes it as it ends.
+function(make_run_dir name var)
+    string(RANDOM LENGTH 8 suffix)  # seeded from the system's random source, not the clock
+    while(EXISTS ${name}.${suffix})
+        string(RANDOM LENGTH 8 suffix)
+    endwhile()
+    file(MAKE_DIRECTORY ${name}.${suffix})
+    set(${var} ${name}.${suffix} PARENT_SCOPE)
+endfunction()
+
+# Runs the command after RUN with nothing to read, its output in RUN.stdout and RUN.stderr, and
+# sets status to how it ended; the environment is the test's own, with the VAR=VALUE settings
+# given before the command, if any, as ENV.
+function(run_program run)
+    cmake_parse_arguments(PARSE_ARGV 1 arg "" "" "ENV;COMMAND")
+    file(WRITE ${run}.stdin "")
+    if(arg_ENV)
+        list(PREPEND arg_COMMAND ${CMAKE_COMMAND} -E env ${arg_ENV})
+    endif()
+    execute_process(COMMAND ${arg_COMMAND} INPUT_FILE ${run}.stdin OUTPUT_FILE ${run}.stdout
+        ERROR_FILE ${run}.stderr RESULT_VARIABLE result)
+    set(status "${result}" PARENT_SCOPE)
+endfunction()
+
+# The bytes of a file, as a list of two hex digits each.
+function(read_bytes file var)
+    file(READ "${file}" hex HEX)
+    string(REGEX MATCHALL ".." bytes "${hex}")
+    set(${var} "${bytes}" PARENT_SCOPE)
+endfunction()
+
+# A line, shortened to fit a screen's line: its start and its end, where it is longer.
+function(shortened line var)
+    string(LENGTH "${line}" length)
+    math(EXPR most "${HEAD} + ${TAIL} + 10")
+    if(length GREATER most)
+        string(SUBSTRING "${line}" 0 ${HEAD} head)
+        math(EXPR tail_start "${length} - ${TAIL}")
+        string(SUBSTRING "${line}" ${tail_start} ${TAIL} tail)
+        math(EXPR left_out "${length} - ${HEAD} - ${TAIL}")
+        set(line "${head}... (${left_out} more) ...${tail}")
+    endif()
+    set(${var} "${line}" PARENT_SCOPE)
+endfunction()
+
+# The bytes as text, a line to each line: each as a string literal would write it, with \r, \n,
+# \", \\ and \xHH for any other byte outside printable ASCII, and shortened to fit a screen's line.
+function(lines_of bytes var)
+    set(text "")
+    set(line "")
+    foreach(byte IN LISTS bytes)
+        math(EXPR code "0x${byte}")
+        if(byte STREQUAL "0a")
+            string(APPEND line "\\n")
+        elseif(byte STREQUAL "0d")
+            string(APPEND line "\\r")
+        elseif(byte STREQUAL "22" OR byte STREQUAL "5c")
+            string(ASCII ${code} char)
+            string(APPEND line "\\${char}")
+        elseif(code LESS 32 OR code GREATER 126)
+            string(APPEND line "\\x${byte}")
+        else()
+            string(ASCII ${code} char)
+            string(APPEND line "${char}")
+        endif()
+        if(byte STREQUAL "0a")
+            shortened("${line}" line)
+            string(APPEND text "\"${line}\"\n")
+            set(line "")
+        endif()
+    endforeach()
+    if(NOT line STREQUAL "")
+        shortened("${line}" line)
+        string(APPEND text "\"${line}\"  (no line end)\n")
+    endif()
+    set(${var} "${text}" PARENT_SCOPE)
+endfunction()
+
+# Takes the first line off the text in the variable REST, into the variable LINE ("" when none).
+macro(take_line rest line)
+    string(FIND "${${rest}}" "\n" end)
+    if(end EQUAL -1)
+        set(${line} "")
+    else()
+        string(SUBSTRING "${${rest}}" 0 ${end} ${line})
+        math(EXPR end "${end} + 1")
+        string(SUBSTRING "${${rest}}" ${end} -1 ${rest})
+    endif()
+endmacro()
+
+# Prints the two outputs, as bytes, side by side, line by line: a line that both have once, and
+# each of a pair that differ, marked with the label of the output it comes from.
+function(show_difference a a_label b b_label)
+    lines_of("${a}" a_rest)
+    lines_of("${b}" b_rest)
+    set(shown "")
+    while(NOT (a_rest STREQUAL "" AND b_rest STREQUAL ""))
+        take_line(a_rest a_line)
+        take_line(b_rest b_line)
+        if(a_line STREQUAL b_line)
+            string(APPEND shown "              ${a_line}\n")
+        else()
+            if(NOT a_line STREQUAL "")
+                string(APPEND shown "  ${a_label} ${a_line}\n")
+            endif()
+            if(NOT b_line STREQUAL "")
+                string(APPEND shown "  ${b_label} ${b_line}\n")
+            endif()
+        endif()
+    endwhile()
+    message("${shown}")
+endfunction()
+
+# The first report of a sanitizer in the text of a file, from the line that says what went wrong
+# to the end, into VAR; "" where there is none.
+function(sanitizer_report file var)
+    file(READ "${file}" text)
+    string(REGEX MATCH "[^\n]*(==[0-9]+==ERROR: |: runtime error: ).*" report "${text}")
+    set(${var} "${report}" PARENT_SCOPE)
+endfunction()

@@ -1,0 +1,79 @@
+# classes_output: runs COMMAND, the built classes (through the emulator when it is built for
+# another machine), with nothing to read, and checks that it writes exactly the bytes of the file
+# EXPECTED, each line end written as CRLF when CRLF is true, that it writes nothing on standard
+# error, and that it exits with status 0. Where its output is not the file's, it shows how, line by
+# line. Where the program is built with a sanitizer that reports an error, it stands aside:
+# classes_sanitized shows the report.
+#   cmake -D COMMAND=LIST -D EXPECTED=FILE -D CRLF=BOOL -D HEAD=N -D TAIL=N -D BUILD_FIRST=TEXT
+#         -P expected.cmake
+include(${CMAKE_CURRENT_LIST_DIR}/compare.cmake)
+
+list(GET COMMAND -1 program)
+require_program("${program}" "is not built, so nothing can say what it writes: ${BUILD_FIRST}.")
+make_run_dir(classes_output dir)
+
+read_bytes("${EXPECTED}" expected)
+if(CRLF)
+    list(TRANSFORM expected REPLACE "^0a$" "0d;0a")
+endif()
+run_program(${dir}/run COMMAND ${COMMAND})
+read_bytes(${dir}/run.stdout out)
+read_bytes(${dir}/run.stderr err)
+sanitizer_report(${dir}/run.stderr report)
+if(NOT report STREQUAL "")
+    file(REMOVE_RECURSE ${dir})
+    message("classes_output stands aside: the program, built here with a sanitizer, reported an "
+        "error, which classes_sanitized shows with what it means.")
+    return()
+endif()
+
+set(failed FALSE)
+string(REPLACE "0d;0a" "0a" expected_lf "${expected}")
+if(out STREQUAL expected)
+elseif(NOT CRLF AND out STREQUAL expected_lf)
+    set(failed TRUE)
+    message("${EXPECTED} ends its lines with CR LF, as an editor on Windows may save it, where the "
+        "program ends them with LF alone; the output is the file's otherwise. Save the file with "
+        "LF line ends (the editor's line-ending setting), and change nothing in the program.")
+else()
+    set(failed TRUE)
+    run_program(${dir}/again COMMAND ${COMMAND})
+    read_bytes(${dir}/again.stdout again)
+    # The line ends of each, to count the lines.
+    set(out_ends ${out})
+    list(FILTER out_ends INCLUDE REGEX "^0a$")
+    list(LENGTH out_ends out_lines)
+    set(expected_ends ${expected})
+    list(FILTER expected_ends INCLUDE REGEX "^0a$")
+    list(LENGTH expected_ends expected_lines)
+    if(NOT again STREQUAL out)
+        message("The program wrote something else when it ran again, so no file can say what it "
+            "writes. It is to write the same on every run: it reads nothing (no input, arguments "
+            "or environment), and prints no variable that was never given a value.")
+        show_difference("${out}" "first run: " "${again}" "second run:")
+    else()
+        message("The program did not write what ${EXPECTED} holds. Line by line:")
+        show_difference("${out}" "it wrote:  " "${expected}" "the file:  ")
+        if(out_lines LESS expected_lines)
+            message("It wrote fewer lines than the file holds: a line that the program writes "
+                "once closeStandardOutput() has closed standard output is lost.")
+        endif()
+        message("If you changed what the program writes on purpose, make ${EXPECTED} say the "
+            "same: the tests read it as it is when they run.")
+    endif()
+endif()
+if(NOT err STREQUAL "")
+    message("The program wrote on standard error, where it is to write nothing:")
+    lines_of("${err}" err_lines)
+    message("${err_lines}")
+    set(failed TRUE)
+endif()
+if(NOT status STREQUAL "0")
+    message("The program ended with ${status}, not with status 0.")
+    set(failed TRUE)
+endif()
+file(REMOVE_RECURSE ${dir})
+if(failed)
+    message(FATAL_ERROR "${COMMAND}: not the expected output")
+endif()
+message("${COMMAND}: writes what ${EXPECTED} holds, and ends with status 0")
