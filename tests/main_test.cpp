@@ -188,8 +188,8 @@ int closeLosing(const LostLine& lost) {
 }
 
 // A lost line is reported whatever errno holds, and the report reaches standard error in one
-// piece, so that other processes writing there cannot split the line. The first case that fails
-// says why.
+// piece, so that other processes writing there cannot split the line. (Between the children, no
+// assertion is fatal: where the children are death tests', each runs the test again up to its own.)
 TEST(Main, ReportsALostLineInOnePiece) {
     const int longest = errnoOfLongestText();
     ASSERT_GE(std::strlen(std::strerror(longest)), std::strlen(std::strerror(ENOSPC)))
@@ -206,8 +206,8 @@ TEST(Main, ReportsALostLineInOnePiece) {
     for (const LostLine& c : cases) {
         SCOPED_TRACE(c.what);
         const ChildOutcome child = runInAChild([&c] { return closeLosing(c); });
-        ASSERT_EQ(child.how, "exited with 1") << "the close is to return EXIT_FAILURE";
-        ASSERT_EQ(child.err, "[" + c.report + "]")
+        EXPECT_EQ(child.how, "exited with 1") << "the close is to return EXIT_FAILURE";
+        EXPECT_EQ(child.err, "[" + c.report + "]")
             << "The close is to write on standard error, in brackets here a piece for each write, "
                "one line in one piece, "
             << shown(c.report)

@@ -103,9 +103,6 @@ protected:
     }
 };
 
-// The first line of what it writes: the title.
-std::string titleOf(const std::string& output) { return output.substr(0, output.find('\n') + 1); }
-
 // For EXPECT_PRED_FORMAT2: the program wrote `written`, where to a file it writes `toFile`, each
 // shown on a line of its own.
 ::testing::AssertionResult isWhatItWritesToAFile(const char* /*writtenText*/,
@@ -142,8 +139,8 @@ std::string listOf(const std::vector<std::string>& names) {
 }
 
 // However it is started, it writes the same two lines and exits 0, taking nothing from its
-// arguments, input or environment: not its locale, not even one that does not exist. Where a case
-// gives the program something, a helper started the same way shows that it is given.
+// arguments, input or environment (its locale is IsTheSameInAnyLocale's). Where a case gives the
+// program something, a helper started the same way shows that it is given.
 TEST_F(Program, IsTheSameHoweverStarted) {
     struct Case {
         const char* what;
@@ -164,10 +161,6 @@ TEST_F(Program, IsTheSameHoweverStarted) {
          {"printf", "[%s]"},
          "[--help][-v][two words][]"},
         {"with an empty environment", {.env = std::vector<std::string>{}}, env, ""},
-        {"with a locale that does not exist",
-         {.env = std::vector<std::string>{"LC_ALL=xx_XX.UTF-8"}},
-         env,
-         "LC_ALL=xx_XX.UTF-8\n"},
         {"with standard input closed", {.in = Stdin::Closed}, input, "closed\n"},
         {"with input waiting, from a pipe that stays open",
          {.in = Stdin::Pipe, .input = "input\n"},
@@ -218,6 +211,9 @@ using Kept = WriteError::Kept;
 // An errno that no C library has a text for; a kernel's internal codes such as this one (Linux's
 // ENOTSUPP) do reach programs.
 constexpr int unknownError = 524;
+
+// The first line of what it writes: the title.
+std::string titleOf(const std::string& output) { return output.substr(0, output.find('\n') + 1); }
 #endif
 
 std::vector<WriteError> writeErrors() {
@@ -385,15 +381,17 @@ GermanLocale germanLocale() {
     return german;
 }
 
-// A German locale in the environment changes nothing: the program writes with the classic one,
-// and reports a failed write as it does in any other.
-TEST_F(Program, IsTheSameAndReportedAsEverywhereInAGermanLocale) {
+// The user's locale changes nothing, not even one that does not exist: the program writes with the
+// classic one, and in a German locale, which writes a decimal comma, it reports a failed write as
+// it does in any other.
+TEST_F(Program, IsTheSameInAnyLocale) {
+    const std::string rule = "The program writes with the classic locale, whatever the user's.";
+    expectAsToAFile(run({.env = std::vector<std::string>{"LC_ALL=xx_XX.UTF-8"}}), rule);
     const GermanLocale german = germanLocale();
     if (!german.whyNone.empty()) {
         skipOutsideCi("no German locale: " + german.whyNone);
         return;
     }
-    const std::string rule = "The program writes with the classic locale, whatever the user's.";
     expectAsToAFile(run({.env = german.environment}), rule);
     Launch failing = writeErrors().front().launch;
     const Outcome plain = run(failing);

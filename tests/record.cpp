@@ -169,11 +169,12 @@ private:
 
 }  // namespace
 
-Printed printRecord(std::int32_t i, const std::string& s, double d, int times) {
+Printed printRecord(std::int32_t i, const std::string& s, double d, Times times) {
     Captured streams;
     Foo record(i, s, d);
     streams.forget();
-    for (int n = 0; n < times; ++n) {
+    record.printMe();
+    if (times == Times::Twice) {
         record.printMe();
     }
     return streams.printed();

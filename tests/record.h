@@ -14,10 +14,11 @@ struct Printed {
     std::vector<std::string> flushes;
 };
 
-// What a new record of these values printed, called `times` times: not what it wrote as it was
+// What a new record of these values printed, called once or twice: not what it wrote as it was
 // made or as it ended. Meanwhile std::cin holds nothing to read, and neither std::cerr nor std::cin
 // flushes std::cout first, so that the flushes seen are printMe's own.
-Printed printRecord(std::int32_t i, const std::string& s, double d, int times = 1);
+enum class Times : std::uint8_t { Once, Twice };
+Printed printRecord(std::int32_t i, const std::string& s, double d, Times times = Times::Once);
 
 // What a new record's members hold once its constructor has returned and the caller has changed
 // the string that it gave as the name. A member that the constructor leaves unset holds a pattern

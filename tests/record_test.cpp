@@ -44,6 +44,14 @@ const std::vector<Given>& givenValues() {
     return given;
 }
 
+// The bits of a double, which tell apart the values that compare equal (0 and -0) and those that
+// compare equal to nothing (NaN).
+std::uint64_t bitsOf(double d) {
+    std::uint64_t bits = 0;
+    std::memcpy(&bits, &d, sizeof d);
+    return bits;
+}
+
 // A double as the stream writes it, with its bits where two values print alike.
 std::string numberOf(double d) {
     std::ostringstream text;
@@ -67,7 +75,7 @@ std::string wrongMember(const Given& given) {
                " where the constructor was given " + shown(given.s) +
                ", which the caller has changed since: the record keeps a copy of its own" + how;
     }
-    if (std::memcmp(&members.dsize, &given.d, sizeof given.d) != 0) {
+    if (bitsOf(members.dsize) != bitsOf(given.d)) {
         return "Foo's member dsize holds " + numberOf(members.dsize) +
                " where the constructor was given " + numberOf(given.d) + how;
     }
@@ -211,7 +219,7 @@ TEST_F(FooTest, PrintsTheSizeAsPrintfG) {
 
 TEST_F(FooTest, FlushesAfterEveryLine) {
     const std::string line = printRecord(-1, "again", 0.5).written;
-    EXPECT_EQ(printRecord(-1, "again", 0.5, 2).flushes,
+    EXPECT_EQ(printRecord(-1, "again", 0.5, Times::Twice).flushes,
               (std::vector<std::string>{line, line + line}))
         << "printMe flushes std::cout after each line it writes ('\\n', then std::flush).";
 }

@@ -13,15 +13,15 @@ endfunction()
 # said with classes_lacks instead.
 function(classes_left_out group reason)
     if("$ENV{CI}" STREQUAL "")
-        message(NOTICE "${group} is not built: ${reason}")
+        message(NOTICE "${group}: not built, as ${reason}")
     else()
-        message(FATAL_ERROR "${group} is not built: ${reason}; under CI (CI=$ENV{CI}) every group of tests must be")
+        message(FATAL_ERROR "${group}: not built, as ${reason}; under CI (CI=$ENV{CI}) every group of tests must be")
     endif()
 endfunction()
 
 # Says that this build lacks a group of tests by design, and why, as it is configured and in the
 # build's facts, where CI reads it.
 function(classes_lacks group reason)
-    message(NOTICE "${group} is not built: ${reason}")
+    message(NOTICE "${group}: not built here, as ${reason}")
     classes_fact(lacks ${group}: ${reason})
 endfunction()

@@ -15,7 +15,7 @@ namespace {
 // error, which GoogleTest hands to the matcher in the test's own process.
 class Keeps : public ::testing::MatcherInterface<const std::string&> {
 public:
-    explicit Keeps(std::string& kept) : kept(&kept) {}
+    explicit Keeps(std::string& text) : kept(&text) {}
     bool MatchAndExplain(const std::string& text,
                          ::testing::MatchResultListener* /*listener*/) const override {
         *kept = text;

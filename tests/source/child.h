@@ -2,7 +2,8 @@
 // it wrote on standard error and how it ended: the program's close ends its standard output, which
 // the test runner's must outlive. On POSIX the child is forked here: GoogleTest's death tests keep
 // a child's standard error in a file in /tmp, whatever TMPDIR says, and a test writes nowhere but
-// under TMPDIR. Elsewhere the child is a death test's, whose files go where TEMP says.
+// under TMPDIR. Elsewhere the child is a death test's, whose files go where TEMP says, and which
+// runs the test again up to its own child: between two children, no assertion may be fatal.
 #pragma once
 
 #include <functional>
