@@ -221,9 +221,8 @@ TEST(Main, ReportsALostLineInOnePiece) {
 struct HeldLine {
     const char* what;
     bool wide;  // the output is held by std::wcout; else by std::cout
-    bool full;  // the flush fails, as on a full disk
-    int status;
-    std::string seen;  // the report, if any, then what was flushed
+    bool full;  // the flush fails, as on a full disk, and the loss is reported
+    std::string flushed;
 };
 
 // In a child: closes standard output with the line held so, and ends with the close's status,
@@ -249,20 +248,28 @@ int closeHolding(const HeldLine& held) {
 }
 
 // What std::cout or std::wcout still holds when main's closing runs is flushed first, or its loss
-// reported: the closing does not depend on the caller's last flush.
+// reported: the closing does not depend on the caller's last flush. What the report says is
+// ReportsALostLineInOnePiece's to hold.
 TEST(Main, FlushesWhatTheStreamsStillHoldBeforeClosing) {
-    const std::string noSpace = "classes: write error: "s + std::strerror(ENOSPC) + "\n";
     const std::vector<HeldLine> cases = {
-        {"std::cout's flush succeeds", false, false, EXIT_SUCCESS, "[held line\n]"},
-        {"std::cout's flush fails", false, true, EXIT_FAILURE, noSpace + "[]"},
-        {"std::wcout's flush succeeds", true, false, EXIT_SUCCESS, "[held line\n]"},
-        {"std::wcout's flush fails", true, true, EXIT_FAILURE, noSpace + "[]"},
+        {"std::cout's flush succeeds", false, false, "held line\n"},
+        {"std::cout's flush fails", false, true, ""},
+        {"std::wcout's flush succeeds", true, false, "held line\n"},
+        {"std::wcout's flush fails", true, true, ""},
     };
     for (const HeldLine& c : cases) {
         SCOPED_TRACE(c.what);
         const ChildOutcome child = runInAChild([&c] { return closeHolding(c); });
-        EXPECT_EQ(child.how, "exited with " + std::to_string(c.status));
-        EXPECT_EQ(child.err, c.seen);
+        const std::size_t report = child.err.rfind('[');
+        EXPECT_EQ(child.err.substr(report == std::string::npos ? 0 : report), "[" + c.flushed + "]")
+            << "what the close flushed, in brackets";
+        if (c.full) {
+            EXPECT_EQ(child.how, "exited with 1") << "a flush that failed is a loss";
+            EXPECT_EQ(child.err.rfind("classes: write error", 0), 0U) << "a loss is reported";
+        } else {
+            EXPECT_EQ(child.how, "exited with 0");
+            EXPECT_EQ(child.err, "[" + c.flushed + "]");
+        }
     }
 }
 

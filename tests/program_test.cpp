@@ -338,7 +338,7 @@ TEST_F(Program, ReportsAFailedWriteOnStandardErrorAndInItsStatus) {
 }
 
 // A German locale, which writes a decimal comma where the classic one writes a point: the
-// environment that chooses it, or why there is none.
+// settings of the environment that choose it, or why there is none.
 struct GermanLocale {
     std::vector<std::string> environment = {"LC_ALL=de_DE.UTF-8", "LANG=de_DE.UTF-8"};
     std::string whyNone;
@@ -347,7 +347,8 @@ struct GermanLocale {
 // What the system's locale tool says of the decimal point with this environment: a comma in a
 // German locale, a point where the locale is not there; a failure of the tool is the test's.
 std::string decimalPoint(const std::vector<std::string>& environment) {
-    const Outcome locale = run({.program = {"locale", "decimal_point"}, .env = environment});
+    const Outcome locale =
+        run({.program = {"locale", "decimal_point"}, .env = environmentWith(environment)});
     EXPECT_TRUE(statusOf(locale) == "exited with 0" && (locale.out == ",\n" || locale.out == ".\n"))
         << "the system's locale tool, asked for the decimal point, " << statusOf(locale)
         << ", writing " << shown(locale.out) << " and, on standard error, " << shown(locale.err);
@@ -386,16 +387,16 @@ GermanLocale germanLocale() {
 // it does in any other.
 TEST_F(Program, IsTheSameInAnyLocale) {
     const std::string rule = "The program writes with the classic locale, whatever the user's.";
-    expectAsToAFile(run({.env = std::vector<std::string>{"LC_ALL=xx_XX.UTF-8"}}), rule);
+    expectAsToAFile(run({.env = environmentWith({"LC_ALL=xx_XX.UTF-8"})}), rule);
     const GermanLocale german = germanLocale();
     if (!german.whyNone.empty()) {
         skipOutsideCi("no German locale: " + german.whyNone);
         return;
     }
-    expectAsToAFile(run({.env = german.environment}), rule);
+    expectAsToAFile(run({.env = environmentWith(german.environment)}), rule);
     Launch failing = writeErrors().front().launch;
     const Outcome plain = run(failing);
-    failing.env = german.environment;
+    failing.env = environmentWith(german.environment);
     const Outcome inGerman = run(failing);
     EXPECT_EQ(statusOf(inGerman), statusOf(plain)) << rule;
     EXPECT_EQ(inGerman.err, plain.err) << rule;

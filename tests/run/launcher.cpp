@@ -23,6 +23,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <filesystem>
 #include <memory>
 #include <utility>
 
@@ -244,46 +245,68 @@ const std::string& whySeccompRefused() {
 }
 #endif
 
-// The watch's path as LD_PRELOAD can take it, or "" if there is none. That variable splits at
-// blanks and colons, so a path with either is reached through a link in a directory of the test's
+// The settings of the environment that preload the watch, or none if it cannot be preloaded.
+// LD_PRELOAD splits at blanks and colons: where the watch's path has a blank, LD_PRELOAD names
+// the library alone, to be found in its directory, which LD_LIBRARY_PATH names, as that splits at
+// colons only; where it has a colon, LD_PRELOAD names a link to it in a directory of the test's
 // own, which goes when the test process ends.
 #ifdef CLASSES_WATCH
-class WatchPath {
+class WatchSettings {
 public:
-    WatchPath() {
-        const std::string watch = CLASSES_WATCH;
-        if (watch.find_first_of(unsafe) == std::string::npos) {
-            path = watch;
-            return;
-        }
-        const std::string link = (dir.emplace(unsafe).path() / "stdout_watch.so").string();
-        if (!dir->path().empty() && symlink(watch.c_str(), link.c_str()) == 0) {
-            path = link;
+    WatchSettings() {
+        const std::filesystem::path watch = CLASSES_WATCH;
+        const std::string name = watch.filename().string();
+        const std::string directory = watch.parent_path().string();
+        if (watch.string().find_first_of(unsafe) == std::string::npos) {
+            settings = {"LD_PRELOAD=" + watch.string()};
+        } else if (name.find_first_of(unsafe) == std::string::npos &&
+                   directory.find_first_of(":\n") == std::string::npos) {
+            settings = {"LD_PRELOAD=" + name, "LD_LIBRARY_PATH=" + directory};
+        } else {
+            const std::string link = (dir.emplace(unsafe).path() / "stdout_watch.so").string();
+            if (!dir->path().empty() && symlink(watch.c_str(), link.c_str()) == 0) {
+                settings = {"LD_PRELOAD=" + link};
+            }
         }
     }
 
-    [[nodiscard]] const std::string& get() const { return path; }
+    [[nodiscard]] const std::vector<std::string>& get() const { return settings; }
 
 private:
     static constexpr const char* unsafe = " \t\n:";
     std::optional<TempDir> dir;  // the link's, where one is needed
-    std::string path;
+    std::vector<std::string> settings;
 };
 #endif
 
+// The environment given, each of the VAR=VALUE settings in place of any of that name.
+std::vector<std::string> with(const std::vector<std::string>& environment,
+                              const std::vector<std::string>& settings) {
+    std::vector<std::string> result;
+    const auto named = [](const std::string& a, const std::string& b) {
+        return a.substr(0, a.find('=') + 1) == b.substr(0, b.find('=') + 1);
+    };
+    for (const std::string& variable : environment) {
+        if (std::none_of(settings.begin(), settings.end(),
+                         [&](const std::string& setting) { return named(variable, setting); })) {
+            result.push_back(variable);
+        }
+    }
+    result.insert(result.end(), settings.begin(), settings.end());
+    return result;
+}
+
 // The program's whole environment, or none to keep the tests' own, or why it cannot be given. A
-// watched program gets only what it needs for the watch: it reads no variable of its own.
+// watched program gets its environment with the watch preloaded.
 std::optional<std::vector<std::string>> environmentOf(const Launch& launch, std::string& whyNot) {
 #ifdef CLASSES_WATCH
     if (launch.watched) {
-        static const WatchPath watch;
+        static const WatchSettings watch;
         if (watch.get().empty()) {
-            whyNot = "cannot give LD_PRELOAD a path to the watch without blanks or colons: " +
-                     std::string(CLASSES_WATCH);
+            whyNot = "cannot give LD_PRELOAD a path to the watch, " + std::string(CLASSES_WATCH) +
+                     ", as it has a colon, and no directory for a link to it could be made";
         }
-        std::vector<std::string> env = launch.env.value_or(std::vector<std::string>{});
-        env.emplace_back("LD_PRELOAD=" + watch.get());
-        return env;
+        return launch.env ? with(*launch.env, watch.get()) : environmentWith(watch.get());
     }
 #endif
     static_cast<void>(whyNot);
@@ -689,4 +712,12 @@ std::string statusOf(const Outcome& outcome) {
         return "killed by " + signalName(WTERMSIG(status));
     }
     return "stopped, with wait status " + std::to_string(status);
+}
+
+std::vector<std::string> environmentWith(const std::vector<std::string>& settings) {
+    std::vector<std::string> environment;
+    for (char** variable = environ; *variable != nullptr; ++variable) {
+        environment.emplace_back(*variable);
+    }
+    return with(environment, settings);
 }

@@ -64,6 +64,10 @@ Outcome run(const Launch& launch);
 // How the run ended, in words: "exited with 0", "killed by SIGPIPE", or why it never started.
 std::string statusOf(const Outcome& outcome);
 
+// The test's own environment, with each of the VAR=VALUE settings in place of any of that name:
+// for a launch that changes a variable or two, and takes the rest as a user's shell would.
+std::vector<std::string> environmentWith(const std::vector<std::string>& settings);
+
 // Text as a terminal window showed it, as it was written: each newline arrives on the screen as a
 // carriage return and a newline, which this makes a newline again.
 std::string fromScreen(const std::string& screen);
