@@ -279,21 +279,15 @@ private:
 };
 #endif
 
-// The environment given, each of the VAR=VALUE settings in place of any of that name.
-std::vector<std::string> with(const std::vector<std::string>& environment,
-                              const std::vector<std::string>& settings) {
-    std::vector<std::string> result;
-    const auto named = [](const std::string& a, const std::string& b) {
-        return a.substr(0, a.find('=') + 1) == b.substr(0, b.find('=') + 1);
+// Sets each of the VAR=VALUE settings in environment, in place of any variable of that name.
+void setIn(std::vector<std::string>& environment, const std::vector<std::string>& settings) {
+    const auto name = [](const std::string& variable) {
+        return variable.substr(0, variable.find('=') + 1);
     };
-    for (const std::string& variable : environment) {
-        if (std::none_of(settings.begin(), settings.end(),
-                         [&](const std::string& setting) { return named(variable, setting); })) {
-            result.push_back(variable);
-        }
+    for (const std::string& setting : settings) {
+        std::erase_if(environment, [&](const std::string& v) { return name(v) == name(setting); });
+        environment.push_back(setting);
     }
-    result.insert(result.end(), settings.begin(), settings.end());
-    return result;
 }
 
 // The program's whole environment, or none to keep the tests' own, or why it cannot be given. A
@@ -306,7 +300,12 @@ std::optional<std::vector<std::string>> environmentOf(const Launch& launch, std:
             whyNot = "cannot give LD_PRELOAD a path to the watch, " + std::string(CLASSES_WATCH) +
                      ", as it has a colon, and no directory for a link to it could be made";
         }
-        return launch.env ? with(*launch.env, watch.get()) : environmentWith(watch.get());
+        if (!launch.env) {
+            return environmentWith(watch.get());
+        }
+        std::vector<std::string> env = *launch.env;
+        setIn(env, watch.get());
+        return env;
     }
 #endif
     static_cast<void>(whyNot);
@@ -716,8 +715,10 @@ std::string statusOf(const Outcome& outcome) {
 
 std::vector<std::string> environmentWith(const std::vector<std::string>& settings) {
     std::vector<std::string> environment;
+    // NOLINTNEXTLINE(cppcoreguidelines-pro-bounds-pointer-arithmetic): a C array, null-ended
     for (char** variable = environ; *variable != nullptr; ++variable) {
         environment.emplace_back(*variable);
     }
-    return with(environment, settings);
+    setIn(environment, settings);
+    return environment;
 }
