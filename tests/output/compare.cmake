@@ -124,6 +124,21 @@ function(show_difference a a_label b b_label)
     message("${shown}")
 endfunction()
 
+# Says what WHO wrote on standard error, the bytes ERR, and how it ended, STATUS, where that is
+# anything and another status than 0: then it sets failed, in the caller.
+function(expect_a_clean_end who err status)
+    if(NOT err STREQUAL "")
+        message("${who} wrote on standard error, where it is to write nothing:")
+        lines_of("${err}" err_lines)
+        message("${err_lines}")
+        set(failed TRUE PARENT_SCOPE)
+    endif()
+    if(NOT status STREQUAL "0")
+        message("${who} ended with ${status}, not with status 0.")
+        set(failed TRUE PARENT_SCOPE)
+    endif()
+endfunction()
+
 # The first report of a sanitizer in the text of a file, from the line that says what went wrong
 # to the end, into VAR; "" where there is none.
 function(sanitizer_report file var)
