@@ -76,8 +76,9 @@ struct ChildStreams {
     }
 };
 
-// Where the child's verdict on how main wrote begins on its standard error: after it, nothing for
-// a pass, "aside: " and why for a test that cannot tell, or what main did not do as it should.
+// Where the child's verdict on how main wrote begins on its standard error: after it, to the line's
+// end, nothing for a pass, "aside: " and why for a test that cannot tell, or what main did not do
+// as it should. What follows that line (a sanitizer's report at exit, say) is not the verdict's.
 const std::string verdictMark = "\n\x1e main_test's verdict: ";
 const std::string asideMark = "aside: ";
 
@@ -120,13 +121,13 @@ std::string howItWrote(const TestBuf<char>& out, const std::string& aroundCout) 
 int runMainAndSayHowItWrote() {
     const TempDir dir;
     if (dir.path().empty()) {
-        std::cerr << verdictMark << dir.whyNone();
+        std::cerr << verdictMark << dir.whyNone() << '\n';
         return 0;
     }
     const std::string aroundCout = (dir.path() / "stdout.txt").string();
     const ChildStreams streams(aroundCout.c_str());
     programMain();
-    std::cerr << verdictMark << howItWrote(streams.out, contentsOf(aroundCout));
+    std::cerr << verdictMark << howItWrote(streams.out, contentsOf(aroundCout)) << '\n';
     return 0;
 }
 
@@ -141,7 +142,8 @@ TEST(Main, WritesThroughStdCoutAndFlushesTheTitleWithWhatFollows) {
                      << "), so how it writes cannot be told: classes_output says how the "
                         "program ends.";
     }
-    const std::string verdict = child.err.substr(mark + verdictMark.size());
+    const std::size_t start = mark + verdictMark.size();
+    const std::string verdict = child.err.substr(start, child.err.find('\n', start) - start);
     if (verdict.rfind(asideMark, 0) == 0) {
         GTEST_SKIP() << verdict.substr(asideMark.size());
     }
