@@ -124,26 +124,33 @@ function(show_difference a a_label b b_label)
     message("${shown}")
 endfunction()
 
-# Says what WHO wrote on standard error, the bytes ERR, and how it ended, STATUS, where that is
-# anything and another status than 0: then it sets failed, in the caller.
-function(expect_a_clean_end who err status)
+# Ends a script's check of the run of WHO: says what it wrote on standard error, the bytes ERR,
+# and how it ended, STATUS, where that is anything and another status than 0; removes the run's
+# directory, DIR; and then fails, saying FAILURE, where that or the caller's own check (failed)
+# found a fault, or else says SUCCESS.
+function(end_the_check who err status dir failure success)
     if(NOT err STREQUAL "")
         message("${who} wrote on standard error, where it is to write nothing:")
         lines_of("${err}" err_lines)
         message("${err_lines}")
         message("Its lines go to standard output alone: take out what writes on std::cerr or "
             "std::clog (a debug line, say) before the tests run.")
-        set(failed TRUE PARENT_SCOPE)
+        set(failed TRUE)
     endif()
     if(status MATCHES "^[0-9]+$" AND NOT status STREQUAL "0")
         message("${who} ended with ${status}, not with status 0: main is to end with "
             "`return closeStandardOutput();`, which gives 0 once the lines got out.")
-        set(failed TRUE PARENT_SCOPE)
+        set(failed TRUE)
     elseif(NOT status STREQUAL "0")
         message("${who} was ended before main returned (${status}), not with status 0. The "
             "debugger shows where it stopped (README, Other ways to build).")
-        set(failed TRUE PARENT_SCOPE)
+        set(failed TRUE)
     endif()
+    file(REMOVE_RECURSE ${dir})
+    if(failed)
+        message(FATAL_ERROR "${failure}")
+    endif()
+    message("${success}")
 endfunction()
 
 # The first report of a sanitizer in the text of a file, from the line that says what went wrong
