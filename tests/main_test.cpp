@@ -100,7 +100,7 @@ std::string howItWrote(const TestBuf<char>& out, const std::string& aroundCout) 
     if (!aroundCout.empty()) {
         return "main wrote " + shown(aroundCout) +
                " around std::cout, through C's stdout (printf, puts or the like): the program, "
-               "printMe too, writes with std::cout alone.";
+               "its record's print function too, writes with std::cout alone.";
     }
     if (!out.written.empty() && (out.syncs.empty() || out.syncs.back() != out.written)) {
         return "main did not flush std::cout after its last write: closeStandardOutput() must "
