@@ -1,19 +1,31 @@
-# classes_installed_output: runs COMMAND, the program that README's install command installs, and
-# REFERENCE, the built one, each with nothing to read, and checks that the installed program
-# writes and ends exactly as the built one does. Where the built one's run already breaks a rule
-# (it writes on standard error, does not end with status 0, or writes something else each time),
-# it stands aside: classes_output says so.
-#   cmake -D COMMAND=LIST -D REFERENCE=LIST -D HEAD=N -D TAIL=N -D BUILD_FIRST=TEXT -P installed.cmake
+# classes_installed_output: installs the build BUILD (of the configuration CONFIG) into a directory
+# of this run's own, as `cmake --install` does, and runs COMMAND there, the program installed
+# (its last element a path below the prefix), and REFERENCE, the built one, each with nothing to
+# read, and checks that the installed program writes and ends exactly as the built one does. A
+# prefix of its own is always fresh, so the program installed is the one just built, and two runs
+# at once install into no common directory. Where the built one's run already breaks a rule (it
+# writes on standard error, does not end with status 0, or writes something else each time), it
+# stands aside: classes_output says so.
+#   cmake -D COMMAND=LIST -D REFERENCE=LIST -D BUILD=DIR -D CONFIG=NAME -D HEAD=N -D TAIL=N
+#         -D BUILD_FIRST=TEXT -P installed.cmake
 include(${CMAKE_CURRENT_LIST_DIR}/compare.cmake)
 
 list(GET REFERENCE -1 built)
-list(GET COMMAND -1 program)
 require_program("${built}" "is not built, so nothing can say what it writes: ${BUILD_FIRST}.")
-require_program("${program}" "is not there: classes_install did not install it.")
+make_run_dir(classes_installed_output dir)
+get_filename_component(prefix ${dir}/prefix ABSOLUTE)
+execute_process(COMMAND ${CMAKE_COMMAND} --install ${BUILD} --prefix ${prefix} --config ${CONFIG}
+    OUTPUT_VARIABLE installing ERROR_VARIABLE installing RESULT_VARIABLE installed)
+list(TRANSFORM COMMAND PREPEND ${prefix}/ AT -1)
+list(GET COMMAND -1 program)
+if(NOT installed EQUAL 0)
+    file(REMOVE_RECURSE ${dir})
+    message(FATAL_ERROR "`cmake --install ${BUILD}` failed (${installed}):\n${installing}")
+endif()
+require_program("${program}" "is not there: `cmake --install` did not install it.")
 if(program STREQUAL built)
     message(FATAL_ERROR "classes_installed_output runs ${program}, the program it is to be compared with")
 endif()
-make_run_dir(classes_installed_output dir)
 
 run_program(${dir}/reference COMMAND ${REFERENCE})
 set(expected_status ${status})
