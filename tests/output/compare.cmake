@@ -143,7 +143,7 @@ function(end_the_check who err status dir failure success)
         set(failed TRUE)
     elseif(NOT status STREQUAL "0")
         message("${who} was ended before main returned (${status}), not with status 0. The "
-            "debugger shows where it stopped (README, Other ways to build).")
+            "debugger shows where it stopped (BUILDING.md).")
         set(failed TRUE)
     endif()
     file(REMOVE_RECURSE ${dir})
