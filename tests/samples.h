@@ -37,8 +37,8 @@ struct Samples<std::int32_t> {
     static std::vector<Sample<std::int32_t>> all() {
         constexpr std::int32_t min = std::numeric_limits<std::int32_t>::min();
         constexpr std::int32_t max = std::numeric_limits<std::int32_t>::max();
-        return {{42, "42"}, {-7, "-7"}, {min, "-2147483648"}, {max, "2147483647"},
-                {0, "0"},   {-1, "-1"}, {1000000, "1000000"}};
+        return {{12345, "12345"}, {-7, "-7"}, {min, "-2147483648"}, {max, "2147483647"},
+                {0, "0"},         {-1, "-1"}, {1000000, "1000000"}};
     }
     static std::string shownValue(std::int32_t value) { return std::to_string(value); }
 };
@@ -57,7 +57,7 @@ struct Samples<std::string> {
         using namespace std::string_literals;
         std::vector<Sample<std::string>> samples;
         for (const std::string& name :
-             {"hello"s, ""s, std::string(1000, 'n'), "a\0b"s, " a b, c=d, e =f "s,
+             {"a name"s, ""s, std::string(1000, 'n'), "a\0b"s, " a b, c=d, e =f "s,
               "\"quoted\"\tand\\slashed"s, "h\xC3\xA9llo"s, "a\0b\0"s, std::string(100000, 'n')}) {
             samples.push_back({name, name});
         }
@@ -76,7 +76,7 @@ struct Samples<double> {
     static std::vector<Sample<double>> all() {
         constexpr double inf = std::numeric_limits<double>::infinity();
         std::vector<Sample<double>> samples = {
-            {3.14, "3.14"},
+            {2.72, "2.72"},
             {-0.5, "-0.5"},
             {1e300, "1e+300"},
             {-0.0, "-0"},
