@@ -24,6 +24,40 @@ const workflow = ".github/workflows/ci.yml";
 const presets = JSON.parse(fs.readFileSync("CMakePresets.json", "utf8")).configurePresets;
 const windowsPresets = presets.filter((p) => [p.inherits].flat().includes("visual-studio")).map((p) => p.name);
 
+// What the Windows presets are, as far as a machine without Windows can tell: each builds with the
+// compiler of its name (msvc with cl, clang-cl with clang-cl), and a -debug one is the preset of its
+// name without it, built for the debugger.
+function presetFindings() {
+  const byName = Object.fromEntries(presets.map((p) => [p.name, p]));
+  // A cache variable as the preset has it, or as the one it inherits from does.
+  const variable = (name, key) => {
+    for (let p = byName[name]; p; p = byName[[p.inherits].flat()[0]]) {
+      if (p.cacheVariables?.[key] !== undefined) {
+        return p.cacheVariables[key];
+      }
+    }
+    return undefined;
+  };
+  const lacks = [];
+  for (const name of presets.map((p) => p.name).filter((n) => n.startsWith("msvc") || n === "clang-cl")) {
+    const compiler = name.startsWith("msvc") ? "cl" : "clang-cl";
+    for (const key of ["CMAKE_C_COMPILER", "CMAKE_CXX_COMPILER"]) {
+      if (variable(name, key) !== compiler) {
+        lacks.push(`the preset ${name} has ${key} ${JSON.stringify(variable(name, key))}, not ${compiler}`);
+      }
+    }
+    if (name.endsWith("-debug")) {
+      if (variable(name, "CMAKE_BUILD_TYPE") !== "Debug") {
+        lacks.push(`the preset ${name} builds ${JSON.stringify(variable(name, "CMAKE_BUILD_TYPE"))}, not Debug`);
+      }
+      if ([byName[name].inherits].flat()[0] !== name.replace(/-debug$/, "")) {
+        lacks.push(`the preset ${name} is not made from ${name.replace(/-debug$/, "")}`);
+      }
+    }
+  }
+  return lacks.map((lack) => `CMakePresets.json: ${lack}`);
+}
+
 // The events that start the workflow.
 const triggers = ["push", "pull_request", "workflow_dispatch"];
 
@@ -118,6 +152,7 @@ function missing(name, job, must) {
   for (const [name, must] of Object.entries(musts)) {
     findings.push(...missing(name, jobs[name], must).map((lack) => `${workflow}: ${lack}`));
   }
+  findings.push(...presetFindings());
   for (const finding of findings) {
     console.log(finding);
   }
