@@ -72,6 +72,9 @@ TEST(PlainRun, ReadsNothing) {
 // fail for that rule, not its own.
 std::string whyThePlainRunBreaksARule() {
     const Outcome& plain = toAFile();
+    if (statusOf(plain).rfind("did not end", 0) == 0) {
+        return "it " + statusOf(plain) + ": classes_output says so";
+    }
     if (statusOf(plain) != "exited with 0") {
         return "it " + statusOf(plain) + ", not with status 0: classes_output says so";
     }

@@ -1,7 +1,8 @@
 # What the scripts here share: running a program, reading its bytes, and showing two outputs side
 # by side. The bytes are compared in hexadecimal: execute_process and file(READ) would drop the CR
 # of a CRLF. Each script is given the lengths of a long line's start and end that it shows (HEAD,
-# TAIL), and what to do where a program is not built (BUILD_FIRST), by tests/CMakeLists.txt.
+# TAIL), what to do where a program is not built (BUILD_FIRST), and the seconds that a run of the
+# program has (RUN_LIMIT), by tests/CMakeLists.txt.
 
 # Stops where the program at PATH is not there to be run, saying its path and then WHY.
 function(require_program path why)
@@ -22,8 +23,8 @@ function(make_run_dir name var)
 endfunction()
 
 # Runs the command after RUN with nothing to read, its output in RUN.stdout and RUN.stderr, and
-# sets status to how it ended; the environment is the test's own, with the VAR=VALUE settings
-# given before the command, if any, as ENV.
+# sets status to how it ended, ending it after RUN_LIMIT seconds; the environment is the test's
+# own, with the VAR=VALUE settings given before the command, if any, as ENV.
 function(run_program run)
     cmake_parse_arguments(PARSE_ARGV 1 arg "" "" "ENV;COMMAND")
     file(WRITE ${run}.stdin "")
@@ -31,7 +32,7 @@ function(run_program run)
         list(PREPEND arg_COMMAND ${CMAKE_COMMAND} -E env ${arg_ENV})
     endif()
     execute_process(COMMAND ${arg_COMMAND} INPUT_FILE ${run}.stdin OUTPUT_FILE ${run}.stdout
-        ERROR_FILE ${run}.stderr RESULT_VARIABLE result)
+        ERROR_FILE ${run}.stderr RESULT_VARIABLE result TIMEOUT ${RUN_LIMIT})
     set(status "${result}" PARENT_SCOPE)
 endfunction()
 
@@ -140,6 +141,12 @@ function(end_the_check who err status dir failure success)
     if(status MATCHES "^[0-9]+$" AND NOT status STREQUAL "0")
         message("${who} ended with ${status}, not with status 0: main is to end with "
             "`return closeStandardOutput();`, which gives 0 once the lines got out.")
+        set(failed TRUE)
+    elseif(status MATCHES "timeout")
+        message("${who} did not end within ${RUN_LIMIT} s, the time that a run of the program has, "
+            "and was ended: a loop that never ends (a counter never moved on, say), a read of "
+            "input that never comes, or a sleep kept it running. The debugger shows where "
+            "(BUILDING.md).")
         set(failed TRUE)
     elseif(NOT status STREQUAL "0")
         message("${who} was ended before main returned (${status}), not with status 0. The "

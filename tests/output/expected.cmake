@@ -5,7 +5,7 @@
 # line. Where the program is built with a sanitizer that reports an error, it stands aside:
 # classes_sanitized shows the report.
 #   cmake -D COMMAND=LIST -D EXPECTED=FILE -D CRLF=BOOL -D HEAD=N -D TAIL=N -D BUILD_FIRST=TEXT
-#         -P expected.cmake
+#         -D RUN_LIMIT=SECONDS -P expected.cmake
 include(${CMAKE_CURRENT_LIST_DIR}/compare.cmake)
 
 list(GET COMMAND -1 program)

@@ -7,7 +7,7 @@
 # writes on standard error, does not end with status 0, or writes something else each time), it
 # stands aside: classes_output says so.
 #   cmake -D COMMAND=LIST -D REFERENCE=LIST -D BUILD=DIR -D CONFIG=NAME -D HEAD=N -D TAIL=N
-#         -D BUILD_FIRST=TEXT -P installed.cmake
+#         -D BUILD_FIRST=TEXT -D RUN_LIMIT=SECONDS -P installed.cmake
 include(${CMAKE_CURRENT_LIST_DIR}/compare.cmake)
 
 list(GET REFERENCE -1 built)

@@ -3,7 +3,8 @@
 # error: it shows the report, the line of the program's SOURCES where the error is, and what it
 # means. Where the run breaks another rule with no report of a sanitizer's (it writes on standard
 # error, or does not end with status 0), it stands aside: classes_output says so.
-#   cmake -D PROGRAM=PATH -D SOURCES=LIST -D ROOT=DIR -D BUILD_FIRST=TEXT -P sanitized.cmake
+#   cmake -D PROGRAM=PATH -D SOURCES=LIST -D ROOT=DIR -D BUILD_FIRST=TEXT -D RUN_LIMIT=SECONDS
+#         -P sanitized.cmake
 # ROOT, the project's directory, is left out of the paths that it shows.
 include(${CMAKE_CURRENT_LIST_DIR}/compare.cmake)
 

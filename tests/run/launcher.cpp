@@ -377,7 +377,7 @@ struct StartFailure {
 }
 
 // How long the program may run before SIGALRM ends it: a test fails, it never hangs.
-constexpr unsigned timeLimitSeconds = 20;
+constexpr unsigned timeLimitSeconds = CLASSES_RUN_LIMIT;
 
 // Where no directory lists the open descriptors, they are closed up to this many at the most:
 // containers may set the limit to a million or more, and sysconf may know none.
@@ -706,6 +706,9 @@ std::string statusOf(const Outcome& outcome) {
     int status = outcome.status;
     if (WIFEXITED(status)) {
         return "exited with " + std::to_string(WEXITSTATUS(status));
+    }
+    if (WIFSIGNALED(status) && WTERMSIG(status) == SIGALRM) {
+        return "did not end within " + std::to_string(timeLimitSeconds) + " s, and was ended";
     }
     if (WIFSIGNALED(status)) {
         return "killed by " + signalName(WTERMSIG(status));

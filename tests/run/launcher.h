@@ -3,7 +3,8 @@
 // - descriptors 0, 1 and 2 only: standard output as the launch asks (a file, a pipe, a terminal,
 //   /dev/full, closed), standard input as it asks (/dev/null, closed, a pipe that stays open);
 // - no signal blocked, each with its default action (SIGPIPE ignored if asked);
-// - for the program under test, not a helper, a time limit: SIGALRM ends it after 20 s;
+// - for the program under test, not a helper, a time limit: SIGALRM ends it after the build's
+//   CLASSES_RUN_LIMIT seconds;
 // - on Linux with libseccomp, a fault injected at its system calls on descriptor 1.
 // Where the system cannot give what a launch asks for (a terminal, /dev/full, a seccomp filter),
 // nothing is started and the outcome says why. The files of a run (its standard error, its output

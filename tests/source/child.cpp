@@ -57,7 +57,7 @@ using namespace std::string_literals;
 
 namespace {
 
-constexpr unsigned timeLimitSeconds = 20;
+constexpr unsigned timeLimitSeconds = CLASSES_RUN_LIMIT;
 
 // In the child: SIGALRM ends it after the time limit, even where the test runner blocks or ignores
 // that signal.
@@ -109,6 +109,8 @@ ChildOutcome runInAChild(const std::function<int()>& body) {
         outcome.exited = true;
         outcome.status = WEXITSTATUS(status);
         outcome.how = "exited with " + std::to_string(outcome.status);
+    } else if (WIFSIGNALED(status) && WTERMSIG(status) == SIGALRM) {
+        outcome.how = "did not end within " + std::to_string(timeLimitSeconds) + " s";
     } else if (WIFSIGNALED(status)) {
         outcome.how = "killed by signal " + std::to_string(WTERMSIG(status));
     } else {

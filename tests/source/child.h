@@ -16,6 +16,6 @@ struct ChildOutcome {
     std::string how;  // how it ended, in words: "exited with 0", "killed by signal 6"
 };
 
-// The child's exit status is body's result. On POSIX it has 20 s before SIGALRM ends it, so that a
-// test fails and never hangs.
+// The child's exit status is body's result. On POSIX it has the build's CLASSES_RUN_LIMIT seconds
+// before SIGALRM ends it, so that a test fails and never hangs.
 ChildOutcome runInAChild(const std::function<int()>& body);
