@@ -4,12 +4,20 @@
 # TAIL), what to do where a program is not built (BUILD_FIRST), and the seconds that a run of the
 # program has (RUN_LIMIT), by tests/CMakeLists.txt.
 
-# Stops where the program at PATH is not there to be run, saying its path and then WHY.
-function(require_program path why)
+# What begins the last line of a failing script, the rule that the run broke: CTest fails a test
+# whose output has it (FAIL_REGULAR_EXPRESSION, in CMakeLists.txt), so that a failure ends with
+# the rule, where a fatal error would end it with "CMake Error at" and a line of the script.
+set(failed_mark "The rule it breaks: ")
+
+# Ends the script, failing, where the program at PATH is not there to be run, saying its path and
+# then WHY. A macro, so that its return() ends the script.
+macro(require_program path why)
     if(NOT EXISTS "${path}")
-        message(FATAL_ERROR "${path} ${why}")
+        message("${path} ${why}")
+        message("${failed_mark}the program is built before its tests run.")
+        return()
     endif()
-endfunction()
+endmacro()
 
 # A directory of this run's own, NAME.XXXXXXXX in the working directory (the build tree), into VAR:
 # two runs at once share no file. The script removes it as it ends.
@@ -127,9 +135,9 @@ endfunction()
 
 # Ends a script's check of the run of WHO: says what it wrote on standard error, the bytes ERR,
 # and how it ended, STATUS, where that is anything and another status than 0; removes the run's
-# directory, DIR; and then fails, saying FAILURE, where that or the caller's own check (failed)
-# found a fault, or else says SUCCESS.
-function(end_the_check who err status dir failure success)
+# directory, DIR; and then fails, saying the RULE that it holds, where that or the caller's own
+# check (failed) found a fault, or else says SUCCESS.
+function(end_the_check who err status dir rule success)
     if(NOT err STREQUAL "")
         message("${who} wrote on standard error, where it is to write nothing:")
         lines_of("${err}" err_lines)
@@ -155,7 +163,8 @@ function(end_the_check who err status dir failure success)
     endif()
     file(REMOVE_RECURSE ${dir})
     if(failed)
-        message(FATAL_ERROR "${failure}")
+        message("${failed_mark}${rule}")
+        return()
     endif()
     message("${success}")
 endfunction()

@@ -62,5 +62,7 @@ else()
             "same: the tests read it as it is when they run.")
     endif()
 endif()
-end_the_check("The program" "${err}" "${status}" ${dir} "${COMMAND}: not the expected output"
+end_the_check("The program" "${err}" "${status}" ${dir}
+    "the program writes exactly what ${EXPECTED} holds, nothing on standard error, and ends with \
+status 0 within ${RUN_LIMIT} s, the same on every run."
     "${COMMAND}: writes what ${EXPECTED} holds, and ends with status 0")

@@ -11,7 +11,10 @@
 include(${CMAKE_CURRENT_LIST_DIR}/compare.cmake)
 
 list(GET REFERENCE -1 built)
-require_program("${built}" "is not built, so nothing can say what it writes: ${BUILD_FIRST}.")
+if(NOT EXISTS "${built}")
+    message("classes_installed_output stands aside: ${built} is not built, as classes_output says.")
+    return()
+endif()
 make_run_dir(classes_installed_output dir)
 get_filename_component(prefix ${dir}/prefix ABSOLUTE)
 execute_process(COMMAND ${CMAKE_COMMAND} --install ${BUILD} --prefix ${prefix} --config ${CONFIG}
@@ -20,7 +23,9 @@ list(TRANSFORM COMMAND PREPEND ${prefix}/ AT -1)
 list(GET COMMAND -1 program)
 if(NOT installed EQUAL 0)
     file(REMOVE_RECURSE ${dir})
-    message(FATAL_ERROR "`cmake --install ${BUILD}` failed (${installed}):\n${installing}")
+    message("`cmake --install ${BUILD}` failed (${installed}):\n${installing}")
+    message("${failed_mark}the build installs its program with `cmake --install`.")
+    return()
 endif()
 require_program("${program}" "is not there: `cmake --install` did not install it.")
 if(program STREQUAL built)
@@ -50,5 +55,6 @@ if(NOT out STREQUAL expected)
     show_difference("${out}" "it wrote:  " "${expected}" "the built: ")
     set(failed TRUE)
 endif()
-end_the_check("${program}" "${err}" "${status}" ${dir} "${COMMAND}: not what ${built} writes"
+end_the_check("${program}" "${err}" "${status}" ${dir}
+    "the program that `cmake --install` installs writes and ends as the built one does."
     "${COMMAND}: writes what ${built} writes, and ends with status 0")
