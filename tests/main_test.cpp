@@ -18,6 +18,13 @@
 #include "source/program.h"
 #include "source/test_buf.h"
 
+#if defined(__linux__)
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include <array>
+#endif
+
 namespace {
 
 using namespace std::string_literals;
@@ -131,23 +138,84 @@ int runMainAndSayHowItWrote() {
     return 0;
 }
 
-// main writes with std::cout alone, flushes what it wrote last, and flushes the title only with
-// the line that follows it. Where main does not return (it ends the process, or crashes), or
-// gives std::cout a buffer of its own, this stands aside, saying which test to read.
-TEST(Main, WritesThroughStdCoutAndFlushesTheTitleWithWhatFollows) {
-    const ChildOutcome child = runInAChild(runMainAndSayHowItWrote);
+#if defined(__linux__)
+// In a child: runs main with its standard output a socket that keeps each write apart, a sequenced
+// packet each, as a file or a pipe would take them, and then says after the verdict's mark whether
+// the title went out in a write of its own, where more followed: what std::cout's flushes cannot
+// show, C's stdout made line-buffered (std::setvbuf).
+int runMainAndSayHowItsWritesWent() {
+    std::array<int, 2> ends = {-1, -1};
+    if (socketpair(AF_UNIX, SOCK_SEQPACKET, 0, ends.data()) != 0) {
+        std::cerr << verdictMark << "no socket of sequenced packets: " << std::strerror(errno)
+                  << '\n';
+        return 0;
+    }
+    reopen(nullDevice, "r", stdin);
+    reopen(nullDevice, "w", stdout);  // so that the socket decides anew how stdout is buffered
+    if (dup2(ends[1], STDOUT_FILENO) < 0) {
+        std::cerr << verdictMark
+                  << "cannot make the socket standard output: " << std::strerror(errno) << '\n';
+        return 0;
+    }
+    close(ends[1]);
+    std::cerr.tie(nullptr);
+    std::cin.tie(nullptr);
+    programMain();
+    std::vector<std::string> writes;
+    std::array<char, 1 << 16> packet{};
+    ssize_t n = 0;
+    while ((n = recv(ends[0], packet.data(), packet.size(), MSG_DONTWAIT)) > 0) {
+        writes.emplace_back(packet.data(), static_cast<std::size_t>(n));
+    }
+    const bool titleAlone = writes.size() > 1 && writes[0].find('\n') + 1 == writes[0].size();
+    std::cerr << verdictMark
+              << (titleAlone
+                      ? "To a file or a pipe the title went out in a write of its own, " +
+                            shown(writes[0]) +
+                            ", where std::cout flushed it with the line that follows: C's stdout "
+                            "was made line-buffered (std::setvbuf, say), which writes each line "
+                            "apart. Leave its buffering as it is."
+                      : "")
+              << '\n';
+    return 0;
+}
+#endif
+
+// What a child running main said after the verdict's mark; where main did not return, the test
+// stands aside, saying so.
+struct Verdict {
+    bool returned = false;
+    std::string text;
+};
+Verdict verdictOf(const ChildOutcome& child) {
     const std::size_t mark = child.err.find(verdictMark);
     if (mark == std::string::npos) {
+        return {};
+    }
+    const std::size_t start = mark + verdictMark.size();
+    return {true, child.err.substr(start, child.err.find('\n', start) - start)};
+}
+
+// main writes with std::cout alone, flushes what it wrote last, and flushes the title only with
+// the line that follows it, so that to a file or a pipe the two go out in one write (on Linux,
+// seen at the writes themselves too). Where main does not return (it ends the process, or
+// crashes), or gives std::cout a buffer of its own, this stands aside, saying which test to read.
+TEST(Main, WritesThroughStdCoutAndFlushesTheTitleWithWhatFollows) {
+    const ChildOutcome child = runInAChild(runMainAndSayHowItWrote);
+    const Verdict verdict = verdictOf(child);
+    if (!verdict.returned) {
         GTEST_SKIP() << "main did not return (the process " << child.how
                      << "), so how it writes cannot be told: classes_output says how the "
                         "program ends.";
     }
-    const std::size_t start = mark + verdictMark.size();
-    const std::string verdict = child.err.substr(start, child.err.find('\n', start) - start);
-    if (verdict.rfind(asideMark, 0) == 0) {
-        GTEST_SKIP() << verdict.substr(asideMark.size());
+    if (verdict.text.rfind(asideMark, 0) == 0) {
+        GTEST_SKIP() << verdict.text.substr(asideMark.size());
     }
-    EXPECT_TRUE(verdict.empty()) << verdict;
+    ASSERT_TRUE(verdict.text.empty()) << verdict.text;
+#if defined(__linux__)
+    const Verdict writes = verdictOf(runInAChild(runMainAndSayHowItsWritesWent));
+    EXPECT_TRUE(writes.returned && writes.text.empty()) << writes.text;
+#endif
 }
 
 // Sets stdout's error flag with a write that fails: stdout is reopened on the null device for

@@ -72,7 +72,7 @@ TEST(PlainRun, ReadsNothing) {
 // fail for that rule, not its own.
 std::string whyThePlainRunBreaksARule() {
     const Outcome& plain = toAFile();
-    if (statusOf(plain).rfind("did not end", 0) == 0) {
+    if (statusOf(plain).starts_with("did not end")) {
         return "it " + statusOf(plain) + ": classes_output says so";
     }
     if (statusOf(plain) != "exited with 0") {
