@@ -220,7 +220,7 @@ std::string titleOf(const std::string& output) { return output.substr(0, output.
 #endif
 
 std::vector<WriteError> writeErrors() {
-    return {
+    std::vector<WriteError> cases = {
 #ifdef __linux__  // the one system here with a /dev/full
         {.name = "FullDevice",
          .launch = {.out = Stdout::DevFull},
@@ -258,21 +258,29 @@ std::vector<WriteError> writeErrors() {
          .launch = {.fault = Fault{Fault::Call::Close, EDQUOT}},
          .error = EDQUOT,
          .kept = Kept::Everything},
-        // On a terminal the C library writes each line as it ends, so every write but the
-        // title's fails: the title reaches the screen, and the rest is lost. How the loss shows
-        // depends on the standard library: libstdc++ mostly writes a line's end with putc, which
-        // reports the failure, errno and all; libc++, and GCC 11's <ostream>, hand it to fwrite,
-        // whose line-buffered flush that fails still reports success, so only the C stream's
-        // error flag tells, with no reason. A std::cout with a buffer of its own
-        // (sync_with_stdio(false)) writes both lines at once, and the screen shows none.
-        {.name = "LineLostOnATerminal",
-         .launch = {.out = Stdout::Terminal,
-                    .fault = Fault{Fault::Call::Write, EIO, titleOf(toAFile().out).size(), true}},
-         .error = EIO,
-         .kept = Kept::Part,
-         .reasonMayBeUnknown = true},
 #endif
     };
+#ifdef CLASSES_FAULTS
+    // On a terminal the C library writes each line as it ends, so every write but the title's
+    // fails: the title reaches the screen, and the rest is lost. How the loss shows depends on the
+    // standard library: libstdc++ mostly writes a line's end with putc, which reports the failure,
+    // errno and all; libc++, and GCC 11's <ostream>, hand it to fwrite, whose line-buffered flush
+    // that fails still reports success, so only the C stream's error flag tells, with no reason. A
+    // std::cout with a buffer of its own (sync_with_stdio(false)) writes both lines at once, and
+    // the screen shows none. A program that writes its title alone has no line after it to lose:
+    // Main.PrintsItsRecordsInTheLinesFormat says that it printed no record.
+    const std::string& whole = toAFile().out;
+    if (titleOf(whole).size() < whole.size()) {
+        cases.push_back(
+            {.name = "LineLostOnATerminal",
+             .launch = {.out = Stdout::Terminal,
+                        .fault = Fault{Fault::Call::Write, EIO, titleOf(whole).size(), true}},
+             .error = EIO,
+             .kept = Kept::Part,
+             .reasonMayBeUnknown = true});
+    }
+#endif
+    return cases;
 }
 
 // What reached its standard output is what the case keeps of what it writes to a file.

@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <cstddef>
+#include <sstream>
 #include <string>
 #include <tuple>
 #include <type_traits>
@@ -124,8 +125,10 @@ protected:
     void SetUp() override {
         if (printRecord(recordOfSet(0).values).written.empty()) {
             GTEST_SKIP() << "Nothing to check: " << printName
-                         << " wrote nothing through std::cout, where these tests read its line. "
-                            "main_test or classes_output says where it went.";
+                         << " wrote nothing through std::cout, where these tests read its line: "
+                            "OutputRecords.AreAsARecordOfTheirValuesPrintsThem says so, or, where "
+                            "it wrote around std::cout, Main.WritesThroughStdCoutAndFlushesThe"
+                            "TitleWithWhatFollows.";
         }
         if (!firstWrongMember().empty()) {
             GTEST_SKIP()
@@ -178,6 +181,103 @@ std::string firstWrongLine() {
 TEST_F(RecordLine, PrintsOneLineForEachKindOfValue) {
     const std::string wrong = firstWrongLine();
     EXPECT_TRUE(wrong.empty()) << wrong;
+}
+
+// The lines of tests/expected_output.txt, to which classes_output holds the program's output.
+std::vector<std::string> linesOfTheExpectedOutput() {
+    std::vector<std::string> lines;
+    std::istringstream expected(contentsOf(CLASSES_EXPECTED_OUTPUT));
+    for (std::string line; std::getline(expected, line);) {
+        lines.push_back(line + '\n');
+    }
+    return lines;
+}
+
+// The values that a line reads as, by the labels of the description and each member's type: a
+// record's line has every label, in order; where one of its values does not read as its type, why.
+struct Read {
+    bool labelled = true;
+    Values values;
+    std::string why;
+};
+Read readRecord(const std::string& line) {
+    Read read;
+    std::size_t at = 0;
+    forEachMember([&](auto k) {
+        constexpr std::size_t K = decltype(k)::value;
+        const std::string label = members.at(K).label;
+        const std::string next =
+            K + 1 < members.size() ? members.at(K + 1).label : std::string(EXERCISE_LINE_END);
+        if (!read.labelled || !read.why.empty()) {
+            return;
+        }
+        const std::size_t end =
+            K + 1 < members.size() ? line.find(next, at + label.size()) : line.size() - next.size();
+        if (line.compare(at, label.size(), label) != 0 || end == std::string::npos ||
+            end < at + label.size() || line.compare(end, next.size(), next) != 0) {
+            read.labelled = false;
+            return;
+        }
+        const std::string text = line.substr(at + label.size(), end - at - label.size());
+        const auto value = Samples<TypeAt<K>>::read(text);
+        if (!value) {
+            read.why =
+                std::string("its ") + members.at(K).name + ", " + shown(text) +
+                ", is no value of its type as the line writes one: " + Samples<TypeAt<K>>::how;
+            return;
+        }
+        std::get<K>(read.values) = *value;
+        at = end;
+    });
+    return read;
+}
+
+// Each record in the program's output, as tests/expected_output.txt holds it, is what a record of
+// its values prints on its own: so, whatever main did to std::cout first (std::fixed, std::showpos,
+// std::hex), the output's records are in the line's format. And the output holds a record.
+TEST(OutputRecords, AreAsARecordOfTheirValuesPrintsThem) {
+    if (const std::string wrong = firstWrongMember(); !wrong.empty()) {
+        GTEST_SKIP() << "A record does not hold the values it was given, so its line cannot be "
+                        "right: RecordMembers.HoldWhatTheConstructorWasGiven says which.";
+    }
+    const Given base = recordOfSet(0);
+    const std::string alone = printRecord(base.values).written;
+    std::vector<std::pair<std::string, Read>> lines;
+    for (const std::string& line : linesOfTheExpectedOutput()) {
+        if (Read read = readRecord(line); read.labelled) {
+            lines.emplace_back(line, std::move(read));
+        }
+    }
+    ASSERT_FALSE(lines.empty() && alone.empty())
+        << printName << " writes nothing through std::cout, where it writes its line, and "
+        << CLASSES_EXPECTED_OUTPUT << " holds no record's line.";
+    ASSERT_FALSE(lines.empty()) << CLASSES_EXPECTED_OUTPUT
+                                << ", which classes_output holds the program's output to, "
+                                << "holds no record's line (one with each label of the "
+                                << "exercise, in order, the first " << shown(members.front().label)
+                                << "): main makes its records, and each prints itself with "
+                                << printName << "().";
+    if (alone.empty()) {
+        GTEST_SKIP() << printName << " wrote nothing through std::cout, so the output's records "
+                     << "cannot be held to it: Main.WritesThroughStdCoutAndFlushesTheTitleWith"
+                        "WhatFollows says where it wrote, or classes_output what the output is.";
+    }
+    if (alone != lineOf(base)) {
+        GTEST_SKIP() << "A record's own line is not the exercise's, so the output's records cannot "
+                        "be held to it: RecordLine.PrintsOneLineForEachKindOfValue says how.";
+    }
+    for (const auto& [line, read] : lines) {
+        const std::string printed = read.why.empty() ? printRecord(read.values).written : "";
+        EXPECT_TRUE(read.why.empty() && printed == line)
+            << "The program's output, as " << CLASSES_EXPECTED_OUTPUT << " holds it, has the "
+            << "record line\n  " << shown(line) << "\nwhere "
+            << (read.why.empty() ? "a record of its values prints\n  " + shown(printed) + "\n"
+                                 : read.why + ".\n")
+            << "Something changed std::cout's format before the record printed itself "
+               "(std::fixed, std::setprecision, std::showpos or std::hex, say): leave std::cout's "
+               "format as it is, as the line's is the exercise's, and make the file say again what "
+               "the program then writes.";
+    }
 }
 
 TEST_F(RecordLine, FlushesAfterEveryLine) {

@@ -4,11 +4,14 @@
 #pragma once
 
 #include <array>
+#include <cerrno>
 #include <cmath>
 #include <cstdint>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <limits>
+#include <optional>
 #include <random>
 #include <sstream>
 #include <string>
@@ -23,7 +26,8 @@ struct Sample {
 };
 
 // For each type: how the line writes a value of it (`how`), its samples (`all()`, of which each of
-// the first four differs from the one before), and a value as a message shows it (`shownValue`).
+// the first four differs from the one before), a value as a message shows it (`shownValue`), and
+// the value that a text in a line reads as, where it reads as one whole (`read`).
 template <typename T>
 struct Samples {
     static_assert(sizeof(T) == 0,
@@ -41,6 +45,17 @@ struct Samples<std::int32_t> {
                 {0, "0"},         {-1, "-1"}, {1000000, "1000000"}};
     }
     static std::string shownValue(std::int32_t value) { return std::to_string(value); }
+    static std::optional<std::int32_t> read(const std::string& text) {
+        errno = 0;
+        char* end = nullptr;
+        const long long value = std::strtoll(text.c_str(), &end, 10);
+        if (text.empty() || *end != '\0' || text.find('\0') != std::string::npos || errno != 0 ||
+            value < std::numeric_limits<std::int32_t>::min() ||
+            value > std::numeric_limits<std::int32_t>::max()) {
+            return std::nullopt;
+        }
+        return static_cast<std::int32_t>(value);
+    }
 };
 
 template <>
@@ -48,6 +63,15 @@ struct Samples<bool> {
     static constexpr const char* how = "as 1 or 0";
     static std::vector<Sample<bool>> all() { return {{true, "1"}, {false, "0"}}; }
     static std::string shownValue(bool value) { return value ? "true" : "false"; }
+    static std::optional<bool> read(const std::string& text) {
+        if (text == "1" || text == "true") {
+            return true;
+        }
+        if (text == "0" || text == "false") {
+            return false;
+        }
+        return std::nullopt;
+    }
 };
 
 template <>
@@ -64,6 +88,7 @@ struct Samples<std::string> {
         return samples;
     }
     static std::string shownValue(const std::string& value) { return shown(value); }
+    static std::optional<std::string> read(const std::string& text) { return text; }
 };
 
 template <>
@@ -121,6 +146,14 @@ struct Samples<double> {
             samples.push_back({d, number.data()});
         }
         return samples;
+    }
+    static std::optional<double> read(const std::string& text) {
+        char* end = nullptr;
+        const double value = std::strtod(text.c_str(), &end);
+        if (text.empty() || *end != '\0' || text.find('\0') != std::string::npos) {
+            return std::nullopt;
+        }
+        return value;
     }
     // With its bits, where two values print alike.
     static std::string shownValue(double value) {
