@@ -96,13 +96,19 @@ bool titleFlushedAlone(const std::string& written, const std::string& firstFlush
 }
 
 // What main did not do as it should, given what got through std::cout and what went around it.
-std::string howItWrote(const TestBuf<char>& out, const std::string& aroundCout) {
+std::string howItWrote(const TestBuf<char>& out, const TestBuf<wchar_t>& wideOut,
+                       const std::string& aroundCout) {
     // Asked after main, this says what main left the setting at.
     if (!std::ios_base::sync_with_stdio(true)) {
         return asideMark +
                "main called std::ios::sync_with_stdio(false), which gives std::cout a buffer of "
                "its own in place of the one this test reads, so how main writes cannot be seen "
                "here: program_test holds what the built program writes.";
+    }
+    if (!out.written.empty() && !wideOut.written.empty()) {
+        return "main wrote through std::wcout as well as std::cout: standard output takes wide or "
+               "narrow writes, whichever comes first, and loses the others. The program writes "
+               "with std::cout alone.";
     }
     if (!aroundCout.empty()) {
         return "main wrote " + shown(aroundCout) +
@@ -134,7 +140,8 @@ int runMainAndSayHowItWrote() {
     const std::string aroundCout = (dir.path() / "stdout.txt").string();
     const ChildStreams streams(aroundCout.c_str());
     programMain();
-    std::cerr << verdictMark << howItWrote(streams.out, contentsOf(aroundCout)) << '\n';
+    std::cerr << verdictMark << howItWrote(streams.out, streams.wideOut, contentsOf(aroundCout))
+              << '\n';
     return 0;
 }
 

@@ -179,8 +179,11 @@ static_assert(!Detected<const Record, Print>::value, EXERCISE_PRINT_NAME
                           "'s own functions reach it");
 EXERCISE_MEMBERS(EXERCISE_ACCESS_RULE)
 EXERCISE_MEMBERS(EXERCISE_EXPOSE)
+// The compiler stops at the next line where the class has no member of a name that exercise.h
+// gives, or one that is a reference: each member is of its name and type, a value of its own.
 #define EXERCISE_INSTANTIATE(type, member, parameter, label) \
-    template struct Exposed<Tag_##member, &Record::member>;
+    template struct Exposed<Tag_##member,                    \
+                            &Record::member>; /* a member of each name, no reference */
 EXERCISE_MEMBERS(EXERCISE_INSTANTIATE)
 #define EXERCISE_TYPE_RULE(type, member, parameter, label)                            \
     static_assert(std::is_same_v<decltype(memberOf(Tag_##member{})), type Record::*>, \

@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <cstddef>
+#include <exception>
 #include <sstream>
 #include <string>
 #include <tuple>
@@ -68,7 +69,14 @@ std::string lineOf(const Given& record) {
 // does not hold its value, or "".
 std::string wrongMember(std::size_t n) {
     const Values given = recordOfSet(n).values;
-    const Values held = membersOf(given);
+    Values held;
+    try {
+        held = membersOf(given);
+    } catch (const std::exception& thrown) {
+        return std::string(className) + "'s constructor threw, saying " + shown(thrown.what()) +
+               ", for one of these values: a record holds every value of each member's type "
+               "(README), so the constructor takes each as it is and throws nothing.";
+    }
     std::string list;  // the initialiser list, as the description gives it
     forEachMember([&](auto k) {
         const MemberFacts& member = members.at(decltype(k)::value);
@@ -123,18 +131,18 @@ TEST(RecordMembers, HoldWhatTheConstructorWasGiven) {
 class RecordLine : public ::testing::Test {
 protected:
     void SetUp() override {
+        if (!firstWrongMember().empty()) {
+            GTEST_SKIP()
+                << "Nothing to check: a record does not hold the values it was given, "
+                   "so its line cannot be right. RecordMembers.HoldWhatTheConstructorWasGiven "
+                   "says which.";
+        }
         if (printRecord(recordOfSet(0).values).written.empty()) {
             GTEST_SKIP() << "Nothing to check: " << printName
                          << " wrote nothing through std::cout, where these tests read its line: "
                             "OutputRecords.AreAsARecordOfTheirValuesPrintsThem says so, or, where "
                             "it wrote around std::cout, Main.WritesThroughStdCoutAndFlushesThe"
                             "TitleWithWhatFollows.";
-        }
-        if (!firstWrongMember().empty()) {
-            GTEST_SKIP()
-                << "Nothing to check: a record does not hold the values it was given, "
-                   "so its line cannot be right. RecordMembers.HoldWhatTheConstructorWasGiven "
-                   "says which.";
         }
     }
 };

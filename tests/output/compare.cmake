@@ -133,33 +133,52 @@ function(show_difference a a_label b b_label)
     message("${shown}")
 endfunction()
 
-# Ends a script's check of the run of WHO: says what it wrote on standard error, the bytes ERR,
-# and how it ended, STATUS, where that is anything and another status than 0; removes the run's
-# directory, DIR; and then fails, saying the RULE that it holds, where that or the caller's own
-# check (failed) found a fault, or else says SUCCESS.
-function(end_the_check who err status dir rule success)
-    if(NOT err STREQUAL "")
+# Says what the run of WHO wrote on standard error, the bytes ERR, and how it ended, STATUS, where
+# that is anything and another status than 0, setting failed then; an exception that nothing
+# caught first, as the C++ runtime reports it there. A script that says it before its own check,
+# so that the root comes first, sets `said`, and end_the_check says it no more.
+macro(say_how_it_ended who err status)
+    set(said TRUE)
+    lines_of("${err}" err_lines)
+    if(err_lines MATCHES "terminate called after throwing|terminating due to uncaught exception")
+        message("${who} ended with an exception that nothing caught, as the C++ runtime says on "
+            "standard error:")
+        message("${err_lines}")
+        message("An exception that leaves main ends the program before it returns. Catch it "
+            "where it can be handled, or make the call so that it cannot throw (a value the "
+            "record cannot take, say): main ends by returning `closeStandardOutput()`.")
+        set(failed TRUE)
+    elseif(NOT "${err}" STREQUAL "")
         message("${who} wrote on standard error, where it is to write nothing:")
-        lines_of("${err}" err_lines)
         message("${err_lines}")
         message("Its lines go to standard output alone: take out what writes on std::cerr or "
             "std::clog (a debug line, say) before the tests run.")
         set(failed TRUE)
     endif()
-    if(status MATCHES "^[0-9]+$" AND NOT status STREQUAL "0")
+    if("${status}" MATCHES "^[0-9]+$" AND NOT "${status}" STREQUAL "0")
         message("${who} ended with ${status}, not with status 0: main is to end with "
             "`return closeStandardOutput();`, which gives 0 once the lines got out.")
         set(failed TRUE)
-    elseif(status MATCHES "timeout")
+    elseif("${status}" MATCHES "timeout")
         message("${who} did not end within ${RUN_LIMIT} s, the time that a run of the program has, "
             "and was ended: a loop that never ends (a counter never moved on, say), a read of "
             "input that never comes, or a sleep kept it running. The debugger shows where "
             "(BUILDING.md).")
         set(failed TRUE)
-    elseif(NOT status STREQUAL "0")
+    elseif(NOT "${status}" STREQUAL "0")
         message("${who} was ended before main returned (${status}), not with status 0. The "
             "debugger shows where it stopped (BUILDING.md).")
         set(failed TRUE)
+    endif()
+endmacro()
+
+# Ends a script's check of the run of WHO: says how it ended (say_how_it_ended), unless the
+# script has said it already; removes the run's directory, DIR; and then fails, saying the RULE
+# that it holds, where that or the caller's own check (failed) found a fault, or else says
+# SUCCESS.
+function(end_the_check who err status dir rule success)
+    if(NOT said)
+        say_how_it_ended("${who}" "${err}" "${status}")
     endif()
     file(REMOVE_RECURSE ${dir})
     if(failed)

@@ -28,6 +28,9 @@ if(NOT report STREQUAL "")
 endif()
 
 set(failed FALSE)
+# How it ended first: what it wrote on standard error, or another status, is the root of what
+# its output lacks.
+say_how_it_ended("The program" "${err}" "${status}")
 string(REPLACE "0d;0a" "0a" expected_lf "${expected}")
 if(out STREQUAL expected)
 elseif(NOT CRLF AND out STREQUAL expected_lf)
@@ -56,7 +59,8 @@ else()
         show_difference("${out}" "it wrote:  " "${expected}" "the file:  ")
         if(out_lines LESS expected_lines)
             message("It wrote fewer lines than the file holds: a line that the program writes "
-                "once closeStandardOutput() has closed standard output is lost.")
+                "once closeStandardOutput() has closed standard output is lost, and so is a narrow "
+                "write after a wide one (std::wcout), as main_test says.")
         endif()
         message("If you changed what the program writes on purpose, make ${EXPECTED} say the "
             "same: the tests read it as it is when they run.")
