@@ -129,14 +129,10 @@ std::string howItWrote(const TestBuf<char>& out, const TestBuf<wchar_t>& wideOut
 }
 
 // In a child: runs main, then says after the verdict's mark how it wrote. C's stdout is kept in a
-// file, to see what went around std::cout. What main writes is compared with nothing but itself:
-// classes_output holds it to tests/expected_output.txt.
-int runMainAndSayHowItWrote() {
-    const TempDir dir;
-    if (dir.path().empty()) {
-        std::cerr << verdictMark << dir.whyNone() << '\n';
-        return 0;
-    }
+// file in DIR, the parent's, which removes it whether or not main returns, to see what went around
+// std::cout. What main writes is compared with nothing but itself: classes_output holds it to
+// tests/expected_output.txt.
+int runMainAndSayHowItWrote(const TempDir& dir) {
     const std::string aroundCout = (dir.path() / "stdout.txt").string();
     const ChildStreams streams(aroundCout.c_str());
     programMain();
@@ -208,7 +204,9 @@ Verdict verdictOf(const ChildOutcome& child) {
 // seen at the writes themselves too). Where main does not return (it ends the process, or
 // crashes), or gives std::cout a buffer of its own, this stands aside, saying which test to read.
 TEST(Main, WritesThroughStdCoutAndFlushesTheTitleWithWhatFollows) {
-    const ChildOutcome child = runInAChild(runMainAndSayHowItWrote);
+    const TempDir dir;
+    ASSERT_FALSE(dir.path().empty()) << dir.whyNone();
+    const ChildOutcome child = runInAChild([&dir] { return runMainAndSayHowItWrote(dir); });
     const Verdict verdict = verdictOf(child);
     if (!verdict.returned) {
         GTEST_SKIP() << "main did not return (the process " << child.how
