@@ -2,10 +2,11 @@
 # another machine), with nothing to read, and checks that it writes exactly the bytes of the file
 # EXPECTED, each line end written as CRLF when CRLF is true, that it writes nothing on standard
 # error, and that it exits with status 0. Where its output is not the file's, it shows how, line by
-# line. Where the program is built with a sanitizer that reports an error, it stands aside:
-# classes_sanitized shows the report.
-#   cmake -D COMMAND=LIST -D EXPECTED=FILE -D CRLF=BOOL -D HEAD=N -D TAIL=N -D BUILD_FIRST=TEXT
-#         -D RUN_LIMIT=SECONDS -P expected.cmake
+# line. It runs it again, with its clock a day later where LATER_CLOCK names the library that
+# makes it so, and checks that it writes the same. Where the program is built with a sanitizer
+# that reports an error, it stands aside: classes_sanitized shows the report.
+#   cmake -D COMMAND=LIST -D EXPECTED=FILE -D CRLF=BOOL -D LATER_CLOCK=LIBRARY -D HEAD=N -D TAIL=N
+#         -D BUILD_FIRST=TEXT -D RUN_LIMIT=SECONDS -P expected.cmake
 include(${CMAKE_CURRENT_LIST_DIR}/compare.cmake)
 
 list(GET COMMAND -1 program)
@@ -31,8 +32,32 @@ set(failed FALSE)
 # How it ended first: what it wrote on standard error, or another status, is the root of what
 # its output lacks.
 say_how_it_ended("The program" "${err}" "${status}")
+# LD_PRELOAD splits at blanks and colons: it names the library alone, found in its directory, which
+# LD_LIBRARY_PATH names, as that splits at colons only.
+set(later "")
+if(LATER_CLOCK)
+    get_filename_component(name "${LATER_CLOCK}" NAME)
+    get_filename_component(where "${LATER_CLOCK}" DIRECTORY)
+    set(later ENV "LD_PRELOAD=${name}" "LD_LIBRARY_PATH=${where}")
+endif()
+run_program(${dir}/again ${later} COMMAND ${COMMAND})
+read_bytes(${dir}/again.stdout again)
+file(READ ${dir}/again.stderr again_err)
+if(again_err MATCHES "cannot be preloaded")
+    file(REMOVE_RECURSE ${dir})
+    message("${again_err}")
+    message("${failed_mark}the tests run the program with its clock a day later, and here could not.")
+    return()
+endif()
 string(REPLACE "0d;0a" "0a" expected_lf "${expected}")
-if(out STREQUAL expected)
+if(NOT again STREQUAL out)
+    set(failed TRUE)
+    message("The program wrote something else when it ran again (its clock a day later, where "
+        "that can be), so no file can say what it writes. It is to write the same on every run: "
+        "it reads nothing (no input, arguments or environment), and prints no time, no random "
+        "number and no variable that was never given a value.")
+    show_difference("${out}" "first run: " "${again}" "second run:")
+elseif(out STREQUAL expected)
 elseif(NOT CRLF AND out STREQUAL expected_lf)
     set(failed TRUE)
     message("${EXPECTED} ends its lines with CR LF, as an editor on Windows may save it, where the "
@@ -40,8 +65,6 @@ elseif(NOT CRLF AND out STREQUAL expected_lf)
         "LF line ends (the editor's line-ending setting), and change nothing in the program.")
 else()
     set(failed TRUE)
-    run_program(${dir}/again COMMAND ${COMMAND})
-    read_bytes(${dir}/again.stdout again)
     # The line ends of each, to count the lines.
     set(out_ends ${out})
     list(FILTER out_ends INCLUDE REGEX "^0a$")
@@ -49,22 +72,15 @@ else()
     set(expected_ends ${expected})
     list(FILTER expected_ends INCLUDE REGEX "^0a$")
     list(LENGTH expected_ends expected_lines)
-    if(NOT again STREQUAL out)
-        message("The program wrote something else when it ran again, so no file can say what it "
-            "writes. It is to write the same on every run: it reads nothing (no input, arguments "
-            "or environment), and prints no variable that was never given a value.")
-        show_difference("${out}" "first run: " "${again}" "second run:")
-    else()
-        message("The program did not write what ${EXPECTED} holds. Line by line:")
-        show_difference("${out}" "it wrote:  " "${expected}" "the file:  ")
-        if(out_lines LESS expected_lines)
-            message("It wrote fewer lines than the file holds: a line that the program writes "
-                "once closeStandardOutput() has closed standard output is lost, and so is a narrow "
-                "write after a wide one (std::wcout), as main_test says.")
-        endif()
-        message("If you changed what the program writes on purpose, make ${EXPECTED} say the "
-            "same: the tests read it as it is when they run.")
+    message("The program did not write what ${EXPECTED} holds. Line by line:")
+    show_difference("${out}" "it wrote:  " "${expected}" "the file:  ")
+    if(out_lines LESS expected_lines)
+        message("It wrote fewer lines than the file holds: a line that the program writes once "
+            "closeStandardOutput() has closed standard output is lost, and so is a narrow write "
+            "after a wide one (std::wcout), as main_test says.")
     endif()
+    message("If you changed what the program writes on purpose, make ${EXPECTED} say the same: "
+        "the tests read it as it is when they run.")
 endif()
 end_the_check("The program" "${err}" "${status}" ${dir}
     "the program writes exactly what ${EXPECTED} holds, nothing on standard error, and ends with \
