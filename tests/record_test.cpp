@@ -191,11 +191,15 @@ TEST_F(RecordLine, PrintsOneLineForEachKindOfValue) {
     EXPECT_TRUE(wrong.empty()) << wrong;
 }
 
-// The lines of tests/expected_output.txt, to which classes_output holds the program's output.
+// The lines of tests/expected_output.txt, to which classes_output holds the program's output, each
+// ended by a newline: a file saved with CR LF line ends is classes_output's to say.
 std::vector<std::string> linesOfTheExpectedOutput() {
     std::vector<std::string> lines;
     std::istringstream expected(contentsOf(CLASSES_EXPECTED_OUTPUT));
     for (std::string line; std::getline(expected, line);) {
+        if (!line.empty() && line.back() == '\r') {
+            line.pop_back();
+        }
         lines.push_back(line + '\n');
     }
     return lines;
