@@ -1,5 +1,6 @@
-# What the tests' CMake files share: a test that fails saying why, and the word on a group of tests
-# that a build leaves out. classes_failing_test serves as CTest reads the lists of tests, too.
+# What the tests' CMake files share: a test that fails saying why, the word on a group of tests
+# that a build leaves out, and a file compiled unoptimised. classes_failing_test serves as CTest
+# reads the lists of tests, too.
 
 # Adds a test NAME that fails, printing WHY: in place of tests that cannot run, so that running
 # the tests fails and says what to do, rather than passing on fewer tests.
@@ -8,8 +9,9 @@ function(classes_failing_test name why)
     set_tests_properties(${name} PROPERTIES WILL_FAIL TRUE)
 endfunction()
 
-# Says that a group of tests is not built, and why. Under CI (the variable CI set) every group is
-# meant to be built, so there it fails the configure. A group that the build lacks by design is
+# Says that a group of tests is not built, and why. Under CI (the variable CI set to anything but
+# nothing, as CMakeLists.txt has it) every group is meant to be built, so there it fails the
+# configure. A group that the build lacks by design is
 # said with classes_lacks instead.
 function(classes_left_out group reason)
     if("$ENV{CI}" STREQUAL "")
@@ -24,4 +26,10 @@ endfunction()
 function(classes_lacks group reason)
     message(NOTICE "${group}: not built here, as ${reason}")
     classes_fact(lacks ${group}: ${reason})
+endfunction()
+
+# Compiles FILE, of the directory that calls it, unoptimised (MSVC's flags for it differ): a file
+# that compiles the program's source again at every edit, so that it does so quickly.
+function(classes_unoptimised file)
+    set_source_files_properties(${file} PROPERTIES COMPILE_OPTIONS $<$<NOT:$<BOOL:${MSVC}>>:-O0>)
 endfunction()
