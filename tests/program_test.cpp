@@ -25,8 +25,8 @@ using namespace std::string_literals;
 
 // Skips the test, saying why, where the system cannot give what it needs. Under CI (the variable
 // CI set to anything but nothing, as CMakeLists.txt has it) every test that the build has is meant
-// to run, so there it fails instead. What a build lacks by design is decided when it is configured, and
-// such tests are not built.
+// to run, so there it fails instead. What a build lacks by design is decided when it is configured,
+// and such tests are not built.
 void skipOutsideCi(const std::string& why) {
     const char* ci = std::getenv("CI");
     if (ci != nullptr && *ci != '\0') {

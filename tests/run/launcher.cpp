@@ -483,7 +483,7 @@ int aboveTwo(int fd) {
         failToStart(reportFd, Step::Filter);
     }
     if (launch.program == programCommand()) {
-        alarm(timeLimitSeconds);  // a helper, such as localedef, has CTest's limit alone
+        alarm(timeLimitSeconds);  // a helper (sh, env, locale) has the test's time alone
     }
     execve(path.c_str(), argv.data(), envp.empty() ? environ : envp.data());
     failToStart(reportFd, Step::Exec);

@@ -1,4 +1,4 @@
-// Preloaded (LD_PRELOAD) into the dynamically linked classes by the end-to-end tests, to watch what
+// Preloaded (LD_PRELOAD) into the dynamically linked classes by program_test, to watch what
 // the program does with standard output:
 // - a write or flush on stdout after fclose(stdout) is noted on standard error, where the tests,
 //   which expect nothing else there, see it: the calls below are not carried out, and any other
