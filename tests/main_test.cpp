@@ -12,6 +12,7 @@
 #include <string>
 #include <vector>
 
+#include "common/aside.h"
 #include "common/temp_dir.h"
 #include "common/text.h"
 #include "source/child.h"
@@ -103,7 +104,7 @@ std::string howItWrote(const TestBuf<char>& out, const TestBuf<wchar_t>& wideOut
         return asideMark +
                "main called std::ios::sync_with_stdio(false), which gives std::cout a buffer of "
                "its own in place of the one this test reads, so how main writes cannot be seen "
-               "here: program_test holds what the built program writes.";
+               "here, and the built program's tests hold what it writes";
     }
     if (!out.written.empty() && !wideOut.written.empty()) {
         return "main wrote through std::wcout as well as std::cout: standard output takes wide or "
@@ -209,12 +210,11 @@ TEST(Main, WritesThroughStdCoutAndFlushesTheTitleWithWhatFollows) {
     const ChildOutcome child = runInAChild([&dir] { return runMainAndSayHowItWrote(dir); });
     const Verdict verdict = verdictOf(child);
     if (!verdict.returned) {
-        GTEST_SKIP() << "main did not return (the process " << child.how
-                     << "), so how it writes cannot be told: classes_output says how the "
-                        "program ends.";
+        CLASSES_STAND_ASIDE(CLASSES_HOLDER_OUTPUT, "main did not return (the process " + child.how +
+                                                       "), so how it writes cannot be told");
     }
     if (verdict.text.rfind(asideMark, 0) == 0) {
-        GTEST_SKIP() << verdict.text.substr(asideMark.size());
+        CLASSES_STAND_ASIDE(CLASSES_HOLDER_BUILT_PROGRAM, verdict.text.substr(asideMark.size()));
     }
     ASSERT_TRUE(verdict.text.empty()) << verdict.text;
 #if defined(__linux__)

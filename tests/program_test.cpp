@@ -16,6 +16,7 @@
 #include <string>
 #include <vector>
 
+#include "common/aside.h"
 #include "common/text.h"
 #include "run/launcher.h"
 
@@ -67,28 +68,34 @@ TEST(PlainRun, ReadsNothing) {
            "every run writes the same.";
 }
 
-// Why the program's plain run already breaks a rule that another test holds, naming that test, or
-// "": then every test of the program in other surroundings stands aside, as each would otherwise
+// Why the program's plain run already breaks a rule that another test holds, and that test, or
+// none: then every test of the program in other surroundings stands aside, as each would otherwise
 // fail for that rule, not its own.
-std::string whyThePlainRunBreaksARule() {
+struct BrokenRule {
+    std::string why;
+    const char* holder = nullptr;
+};
+BrokenRule whyThePlainRunBreaksARule() {
     const Outcome& plain = toAFile();
     if (statusOf(plain).starts_with("did not end")) {
-        return "it " + statusOf(plain) + ": classes_output says so";
+        return {"its plain run " + statusOf(plain), CLASSES_HOLDER_OUTPUT};
     }
     if (statusOf(plain) != "exited with 0") {
-        return "it " + statusOf(plain) + ", not with status 0: classes_output says so";
+        return {"its plain run " + statusOf(plain) + ", not with status 0", CLASSES_HOLDER_OUTPUT};
     }
     if (!plain.err.empty()) {
-        return "it writes on standard error, where it writes nothing: classes_output shows what, "
-               "or classes_sanitized a sanitizer's report";
+        return {
+            "its plain run writes on standard error, where it writes nothing (where that is a "
+            "sanitizer's report, " CLASSES_HOLDER_SANITIZED " shows it)",
+            CLASSES_HOLDER_OUTPUT};
     }
     if (run({}).out != plain.out) {
-        return "it writes something else each time it runs: classes_output shows how";
+        return {"it writes something else each time it runs", CLASSES_HOLDER_OUTPUT};
     }
     if (withInputWaiting().unread != waitingInput) {
-        return "it reads its standard input: PlainRun.ReadsNothing says so";
+        return {"it reads its standard input", CLASSES_HOLDER_READS_NOTHING};
     }
-    return "";
+    return {};
 }
 
 // The program in other surroundings than its plain run: each test stands aside where the plain
@@ -97,11 +104,12 @@ class Program : public ::testing::Test {
 protected:
     void SetUp() override {
         ASSERT_EQ(toAFile().notStarted, "") << "the launcher could not start the program";
-        static const std::string why = whyThePlainRunBreaksARule();
-        if (!why.empty()) {
-            GTEST_SKIP() << "This test of the program in other surroundings stands aside, as its "
-                            "plain run, to a file, already breaks a rule: "
-                         << why << ".";
+        static const BrokenRule broken = whyThePlainRunBreaksARule();
+        if (broken.holder != nullptr) {
+            CLASSES_STAND_ASIDE(broken.holder,
+                                "the program, run to a file, already breaks a rule "
+                                "that another test holds: " +
+                                    broken.why);
         }
     }
 };

@@ -14,6 +14,7 @@
 #include <utility>
 #include <vector>
 
+#include "common/aside.h"
 #include "common/text.h"
 #include "record.h"
 #include "samples.h"
@@ -132,17 +133,15 @@ class RecordLine : public ::testing::Test {
 protected:
     void SetUp() override {
         if (!firstWrongMember().empty()) {
-            GTEST_SKIP()
-                << "Nothing to check: a record does not hold the values it was given, "
-                   "so its line cannot be right. RecordMembers.HoldWhatTheConstructorWasGiven "
-                   "says which.";
+            CLASSES_STAND_ASIDE(CLASSES_HOLDER_MEMBERS,
+                                "a record does not hold the values it was given, so its line "
+                                "cannot be right");
         }
         if (printRecord(recordOfSet(0).values).written.empty()) {
-            GTEST_SKIP() << "Nothing to check: " << printName
-                         << " wrote nothing through std::cout, where these tests read its line: "
-                            "OutputRecords.AreAsARecordOfTheirValuesPrintsThem says so, or, where "
-                            "it wrote around std::cout, Main.WritesThroughStdCoutAndFlushesThe"
-                            "TitleWithWhatFollows.";
+            CLASSES_STAND_ASIDE(CLASSES_HOLDER_OUTPUT_RECORDS,
+                                std::string(printName) +
+                                    " wrote nothing through std::cout, where these tests read its "
+                                    "line");
         }
     }
 };
@@ -248,9 +247,10 @@ Read readRecord(const std::string& line) {
 // its values prints on its own: so, whatever main did to std::cout first (std::fixed, std::showpos,
 // std::hex), the output's records are in the line's format. And the output holds a record.
 TEST(OutputRecords, AreAsARecordOfTheirValuesPrintsThem) {
-    if (const std::string wrong = firstWrongMember(); !wrong.empty()) {
-        GTEST_SKIP() << "A record does not hold the values it was given, so its line cannot be "
-                        "right: RecordMembers.HoldWhatTheConstructorWasGiven says which.";
+    if (!firstWrongMember().empty()) {
+        CLASSES_STAND_ASIDE(CLASSES_HOLDER_MEMBERS,
+                            "a record does not hold the values it was given, so its line cannot "
+                            "be right");
     }
     const Given base = recordOfSet(0);
     const std::string alone = printRecord(base.values).written;
@@ -270,13 +270,17 @@ TEST(OutputRecords, AreAsARecordOfTheirValuesPrintsThem) {
                                 << "): main makes its records, and each prints itself with "
                                 << printName << "().";
     if (alone.empty()) {
-        GTEST_SKIP() << printName << " wrote nothing through std::cout, so the output's records "
-                     << "cannot be held to it: Main.WritesThroughStdCoutAndFlushesTheTitleWith"
-                        "WhatFollows says where it wrote, or classes_output what the output is.";
+        CLASSES_STAND_ASIDE(CLASSES_HOLDER_WRITES_THROUGH_COUT,
+                            std::string(printName) +
+                                " wrote nothing through std::cout, so the output's records cannot "
+                                "be held to it, where the expected output has them (and where that "
+                                "is not what the program writes, " CLASSES_HOLDER_OUTPUT
+                                " says so too)");
     }
     if (alone != lineOf(base)) {
-        GTEST_SKIP() << "A record's own line is not the exercise's, so the output's records cannot "
-                        "be held to it: RecordLine.PrintsOneLineForEachKindOfValue says how.";
+        CLASSES_STAND_ASIDE(CLASSES_HOLDER_LINE,
+                            "a record's own line is not the exercise's, so the output's records "
+                            "cannot be held to it");
     }
     for (const auto& [line, read] : lines) {
         const std::string printed = read.why.empty() ? printRecord(read.values).written : "";

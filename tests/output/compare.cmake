@@ -1,13 +1,23 @@
 # What the scripts here share: running a program, reading its bytes, and showing two outputs side
 # by side. The bytes are compared in hexadecimal: execute_process and file(READ) would drop the CR
 # of a CRLF. Each script is given the lengths of a long line's start and end that it shows (HEAD,
-# TAIL), what to do where a program is not built (BUILD_FIRST), and the seconds that a run of the
-# program has (RUN_LIMIT), by tests/CMakeLists.txt.
+# TAIL), what to do where a program is not built (BUILD_FIRST), the seconds that a run of the
+# program has (RUN_LIMIT), and the tests that hold the rules that a script stands aside for
+# (HOLDER_KEY), by tests/CMakeLists.txt.
 
 # What begins the last line of a failing script, the rule that the run broke: CTest fails a test
 # whose output has it (FAIL_REGULAR_EXPRESSION, in CMakeLists.txt), so that a failure ends with
 # the rule, where a fatal error would end it with "CMake Error at" and a line of the script.
 set(failed_mark "The rule it breaks: ")
+
+# The one way a script stands aside: where a rule that another test holds is broken, so that its
+# own cannot be held, TEST says so, with WHY, naming that test, HOLDER, from the build's table of
+# them (HOLDER_KEY, from CLASSES_HOLDERS in tests/CMakeLists.txt); CTest takes it as skipped. A
+# macro, so that its return() ends the script.
+macro(stand_aside test why holder)
+    message("${test} stands aside: ${why}. ${holder} says so.")
+    return()
+endmacro()
 
 # Ends the script, failing, where the program at PATH is not there to be run, saying its path and
 # then WHY. A macro, so that its return() ends the script.

@@ -23,9 +23,8 @@ read_bytes(${dir}/run.stderr err)
 sanitizer_report(${dir}/run.stderr report)
 if(NOT report STREQUAL "")
     file(REMOVE_RECURSE ${dir})
-    message("classes_output stands aside: the program, built here with a sanitizer, reported an "
-        "error, which classes_sanitized shows with what it means.")
-    return()
+    stand_aside(classes_output "the program, built here with a sanitizer, reported an error"
+        ${HOLDER_SANITIZED})
 endif()
 
 set(failed FALSE)

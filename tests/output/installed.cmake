@@ -12,8 +12,7 @@ include(${CMAKE_CURRENT_LIST_DIR}/compare.cmake)
 
 list(GET REFERENCE -1 built)
 if(NOT EXISTS "${built}")
-    message("classes_installed_output stands aside: ${built} is not built, as classes_output says.")
-    return()
+    stand_aside(classes_installed_output "${built} is not built" ${HOLDER_OUTPUT})
 endif()
 make_run_dir(classes_installed_output dir)
 get_filename_component(prefix ${dir}/prefix ABSOLUTE)
@@ -40,10 +39,8 @@ run_program(${dir}/again COMMAND ${REFERENCE})
 read_bytes(${dir}/again.stdout again)
 if(NOT expected_status STREQUAL "0" OR NOT expected_err STREQUAL "" OR NOT again STREQUAL expected)
     file(REMOVE_RECURSE ${dir})
-    message("classes_installed_output stands aside: the built program writes on standard error, "
-        "ends with another status than 0, or writes something else each time it runs, which "
-        "classes_output shows.")
-    return()
+    stand_aside(classes_installed_output "the built program writes on standard error, ends with \
+another status than 0, or writes something else each time it runs" ${HOLDER_OUTPUT})
 endif()
 run_program(${dir}/run COMMAND ${COMMAND})
 read_bytes(${dir}/run.stdout out)

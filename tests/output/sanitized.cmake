@@ -18,10 +18,8 @@ file(READ ${dir}/run.stderr err)
 file(REMOVE_RECURSE ${dir})
 if(report STREQUAL "")
     if(NOT status STREQUAL "0" OR NOT err STREQUAL "")
-        message("classes_sanitized stands aside: no sanitizer reported an error, but the program "
-            "writes on standard error, or ends with another status than 0, which classes_output "
-            "shows.")
-        return()
+        stand_aside(classes_sanitized "no sanitizer reported an error, but the program writes on \
+standard error, or ends with another status than 0" ${HOLDER_OUTPUT})
     endif()
     message("${PROGRAM}: no sanitizer reported an error")
     return()
