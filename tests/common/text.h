@@ -23,17 +23,20 @@ inline std::string contentsOf(const std::string& path) {
 }
 
 // Text as a string literal writes it, line ends, quotes and bytes that do not print escaped, and,
-// where that is longer than a line of the screen, its start and its end only. The build gives the
-// lengths (CLASSES_SHOWN_HEAD and _TAIL), as it gives them to the scripts that show the output.
+// where that is longer than a line of the screen, its start and its end only, where that is
+// shorter. The build gives the lengths (CLASSES_SHOWN_HEAD and _TAIL), as it gives them to the
+// scripts that show the output.
 inline std::string shown(const std::string& text) {
     constexpr std::size_t head = CLASSES_SHOWN_HEAD;
     constexpr std::size_t tail = CLASSES_SHOWN_TAIL;
     std::string literal = ::testing::PrintToString(text);
-    if (literal.size() <= head + tail + 10) {
+    if (literal.size() <= head + tail) {
         return literal;
     }
-    return literal.substr(0, head) + "... (" + std::to_string(literal.size() - head - tail) +
-           " more) ..." + literal.substr(literal.size() - tail);
+    std::string shortened = literal.substr(0, head) + "... (" +
+                            std::to_string(literal.size() - head - tail) + " more) ..." +
+                            literal.substr(literal.size() - tail);
+    return shortened.size() < literal.size() ? shortened : literal;
 }
 
 // The errno whose text is the longest on this C library: the longest reason a report can give.
