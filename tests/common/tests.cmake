@@ -9,11 +9,11 @@ function(classes_failing_test name why)
     set_tests_properties(${name} PROPERTIES WILL_FAIL TRUE)
 endfunction()
 
-# Says that a group of tests is not built, and why. Under CI (the variable CI set to anything but
-# nothing, as CMakeLists.txt has it) every group is meant to be built, so there it fails the
-# configure. A group that the build lacks by design is
-# said with classes_lacks instead.
-function(classes_left_out group reason)
+# Says that a group of tests is not built, as something it needs is not installed, and why. Under
+# CI (the variable CI set to anything but nothing, as CMakeLists.txt has it) every group is meant
+# to be built, so there it fails the configure. A group that no install could bring to this build
+# is said with classes_cannot_have instead.
+function(classes_needs_install group reason)
     if("$ENV{CI}" STREQUAL "")
         message(NOTICE "${group}: not built, as ${reason}")
     else()
@@ -21,9 +21,9 @@ function(classes_left_out group reason)
     endif()
 endfunction()
 
-# Says that this build lacks a group of tests by design, and why, as it is configured and in the
-# build's facts, where CI reads it.
-function(classes_lacks group reason)
+# Says that this build cannot have a group of tests, whatever is installed, and why, as it is
+# configured and in the build's facts, where CI reads it.
+function(classes_cannot_have group reason)
     message(NOTICE "${group}: not built here, as ${reason}")
     classes_fact(lacks ${group}: ${reason})
 endfunction()

@@ -4,9 +4,9 @@
 # means. Where the run breaks another rule with no report of a sanitizer's (it writes on standard
 # error, or does not end with status 0), it stands aside: classes_output says so.
 #   cmake -D PROGRAM=PATH -D SOURCES=LIST -D ROOT=DIR -D BUILD_FIRST=TEXT -D RUN_LIMIT=SECONDS
-#         -P sanitized.cmake
+#         -P classes_sanitized.cmake
 # ROOT, the project's directory, is left out of the paths that it shows.
-include(${CMAKE_CURRENT_LIST_DIR}/compare.cmake)
+include(${CMAKE_CURRENT_LIST_DIR}/helpers.cmake)
 
 require_program("${PROGRAM}" "is not built, so the sanitizers cannot run it: ${BUILD_FIRST}.")
 make_run_dir(classes_sanitized dir)

@@ -6,8 +6,8 @@
 # makes it so, and checks that it writes the same. Where the program is built with a sanitizer
 # that reports an error, it stands aside: classes_sanitized shows the report.
 #   cmake -D COMMAND=LIST -D EXPECTED=FILE -D CRLF=BOOL -D LATER_CLOCK=LIBRARY -D HEAD=N -D TAIL=N
-#         -D BUILD_FIRST=TEXT -D RUN_LIMIT=SECONDS -P expected.cmake
-include(${CMAKE_CURRENT_LIST_DIR}/compare.cmake)
+#         -D BUILD_FIRST=TEXT -D RUN_LIMIT=SECONDS -P classes_output.cmake
+include(${CMAKE_CURRENT_LIST_DIR}/helpers.cmake)
 
 list(GET COMMAND -1 program)
 require_program("${program}" "is not built, so nothing can say what it writes: ${BUILD_FIRST}.")

@@ -7,8 +7,8 @@
 # writes on standard error, does not end with status 0, or writes something else each time), it
 # stands aside: classes_output says so.
 #   cmake -D COMMAND=LIST -D REFERENCE=LIST -D BUILD=DIR -D CONFIG=NAME -D HEAD=N -D TAIL=N
-#         -D BUILD_FIRST=TEXT -D RUN_LIMIT=SECONDS -P installed.cmake
-include(${CMAKE_CURRENT_LIST_DIR}/compare.cmake)
+#         -D BUILD_FIRST=TEXT -D RUN_LIMIT=SECONDS -P classes_installed_output.cmake
+include(${CMAKE_CURRENT_LIST_DIR}/helpers.cmake)
 
 list(GET REFERENCE -1 built)
 if(NOT EXISTS "${built}")
