@@ -49,40 +49,14 @@ void reopen(const char* path, const char* mode, std::FILE* stream) {
 // process of the test's own (source/child.h), and the test runner's standard output is left
 // alone. The child writes on standard error what it saw, after anything main wrote there.
 
-// A child's standard streams, whatever the test runner's are (full, closed, a terminal):
-// std::cout and std::wcout write into out and wideOut, std::cin reads from in, which holds
-// nothing, and C's stdin and stdout are on the null device, or stdout on the file named. Neither
-// std::cerr nor std::cin flushes std::cout first, as each otherwise does: the flushes seen are the
-// program's own, not those of a line on standard error or of a read, which are classes_output's and
-// PlainRun.ReadsNothing's to hold.
-struct ChildStreams {
-    TestBuf<char> out;
-    TestBuf<wchar_t> wideOut;
-    TestBuf<char> in;
-
-    explicit ChildStreams(const char* stdoutPath = nullDevice) {
-        reopen(nullDevice, "r", stdin);
-        reopen(stdoutPath, "w", stdout);
-        std::cout.rdbuf(&out);
-        std::wcout.rdbuf(&wideOut);
-        std::cin.rdbuf(&in);
-        std::cerr.tie(nullptr);
-        std::wcerr.tie(nullptr);
-        std::cin.tie(nullptr);
-        std::wcin.tie(nullptr);
-    }
-    ChildStreams(const ChildStreams&) = delete;
-    ChildStreams& operator=(const ChildStreams&) = delete;
-    ChildStreams(ChildStreams&&) = delete;
-    ChildStreams& operator=(ChildStreams&&) = delete;
-    // The streams are left with no buffer, as the close leaves them, so that nothing at exit
-    // reaches these once they are gone.
-    ~ChildStreams() {
-        std::cout.rdbuf(nullptr);
-        std::wcout.rdbuf(nullptr);
-        std::cin.rdbuf(nullptr);
-    }
-};
+// A child's C streams, whatever the test runner's are (full, closed, a terminal): stdin on the
+// null device, and stdout there too, or on the file named. std::cout and std::cin are then the
+// test's own (CapturedStreams): the flushes seen are the program's, not those of a line on
+// standard error or of a read, which are classes_output's and PlainRun.ReadsNothing's to hold.
+void reopenCStreams(const char* stdoutPath = nullDevice) {
+    reopen(nullDevice, "r", stdin);
+    reopen(stdoutPath, "w", stdout);
+}
 
 // Where the child's verdict on how main wrote begins on its standard error: after it, to the line's
 // end, nothing for a pass, "aside: " and why for a test that cannot tell, or what main did not do
@@ -135,9 +109,10 @@ std::string howItWrote(const TestBuf<char>& out, const TestBuf<wchar_t>& wideOut
 // tests/expected_output.txt.
 int runMainAndSayHowItWrote(const TempDir& dir) {
     const std::string aroundCout = (dir.path() / "stdout.txt").string();
-    const ChildStreams streams(aroundCout.c_str());
+    reopenCStreams(aroundCout.c_str());
+    const CapturedStreams streams;
     programMain();
-    std::cerr << verdictMark << howItWrote(streams.out, streams.wideOut, contentsOf(aroundCout))
+    std::cerr << verdictMark << howItWrote(streams.out(), streams.wideOut(), contentsOf(aroundCout))
               << '\n';
     return 0;
 }
@@ -243,9 +218,10 @@ struct LostLine {
 // status, having written on standard error each piece that the close wrote there, in brackets.
 // main's own status is the built program's to show (program_test.cpp).
 int closeLosing(const LostLine& lost) {
-    ChildStreams streams;
-    streams.out.writesFail = streams.out.syncsFail = lost.streamFails;
-    streams.out.error = lost.error;
+    reopenCStreams();
+    CapturedStreams streams;
+    streams.out().writesFail = streams.out().syncsFail = lost.streamFails;
+    streams.out().error = lost.error;
     if (!lost.streamFails && !setStdoutErrorFlag()) {
         std::cerr << "cannot set stdout's error flag here";
         return 2;
@@ -303,18 +279,20 @@ struct HeldLine {
 // In a child: closes standard output with the line held so, and ends with the close's status,
 // having written on standard error what was flushed, in brackets.
 int closeHolding(const HeldLine& held) {
-    ChildStreams streams;
+    reopenCStreams();
+    CapturedStreams streams;
     if (held.wide) {
-        streams.wideOut.syncsFail = held.full;
+        streams.wideOut().syncsFail = held.full;
         std::wcout << L"held line\n";
     } else {
-        streams.out.syncsFail = held.full;
+        streams.out().syncsFail = held.full;
         std::cout << "held line\n";
     }
     const int status = programClose();
     // The line is ASCII, so each wide character narrows to the same character.
-    std::string flushed = streams.out.syncs.empty() ? "" : streams.out.syncs.back();
-    const std::wstring wide = streams.wideOut.syncs.empty() ? L"" : streams.wideOut.syncs.back();
+    std::string flushed = streams.out().syncs.empty() ? "" : streams.out().syncs.back();
+    const std::wstring wide =
+        streams.wideOut().syncs.empty() ? L"" : streams.wideOut().syncs.back();
     for (const wchar_t ch : wide) {
         flushed += static_cast<char>(ch);
     }

@@ -190,43 +190,6 @@ EXERCISE_MEMBERS(EXERCISE_INSTANTIATE)
                   EXERCISE_CLASS_NAME "'s member " #member " is " #type ", as exercise.h says");
 EXERCISE_MEMBERS(EXERCISE_TYPE_RULE)
 
-// The standard streams pointed at buffers of the tests' own while it lives: std::cout at one that
-// keeps what gets through, std::cin at one with nothing to read; and neither std::cerr nor std::cin
-// flushes std::cout first.
-class Captured {
-public:
-    Captured()
-        : savedOut(std::cout.rdbuf(&out)),
-          savedIn(std::cin.rdbuf(&in)),
-          savedErrTie(std::cerr.tie(nullptr)),
-          savedInTie(std::cin.tie(nullptr)) {}
-    Captured(const Captured&) = delete;
-    Captured& operator=(const Captured&) = delete;
-    Captured(Captured&&) = delete;
-    Captured& operator=(Captured&&) = delete;
-    ~Captured() {
-        std::cout.rdbuf(savedOut);
-        std::cin.rdbuf(savedIn);
-        std::cerr.tie(savedErrTie);
-        std::cin.tie(savedInTie);
-    }
-
-    // Forgets what has got through so far.
-    void forget() {
-        out.written.clear();
-        out.syncs.clear();
-    }
-    [[nodiscard]] Printed printed() const { return {out.written, out.syncs}; }
-
-private:
-    TestBuf<char> out;
-    TestBuf<char> in;
-    std::streambuf* savedOut;
-    std::streambuf* savedIn;
-    std::ostream* savedErrTie;
-    std::ostream* savedInTie;
-};
-
 // Changes a caller's string, once the record has been made from it; other values stay.
 template <typename T>
 void changeCallers(T& /*value*/) {}
@@ -235,18 +198,18 @@ void changeCallers(std::string& value) { value.assign("the caller's string, chan
 }  // namespace
 
 Printed printRecord(const Values& values, Times times) {
-    Captured streams;
+    const CapturedStreams aroundThePrint;  // what the constructor and destructor write stays here
     auto record = std::make_from_tuple<Record>(values);
-    streams.forget();
+    const CapturedStreams streams;
     record.EXERCISE_PRINT();
     if (times == Times::Twice) {
         record.EXERCISE_PRINT();
     }
-    return streams.printed();
+    return {streams.out().written, streams.out().syncs};
 }
 
 Values membersOf(const Values& given) {
-    const Captured streams;  // what the constructor writes or reads, if anything, stays here
+    const CapturedStreams streams;  // what the constructor writes or reads, if anything, stays here
     alignas(Record) std::array<unsigned char, sizeof(Record)> storage{};
     storage.fill(0xA5);  // as a std::int32_t -1515870811, as a double -2.49834e-127
     Values callers = given;
