@@ -1,5 +1,8 @@
 // How launcher.h starts a program: fork, then, in the child, its descriptors, its signal state,
 // its fault and its time limit, then exec; a pipe that exec closes tells the test if a step failed.
+// Not posix_spawn: its file actions and attributes give the descriptors and the signals' defaults,
+// but cannot load the seccomp filter, set the alarm that exec keeps, or ignore SIGPIPE (a child
+// only inherits that); a helper program to do those would report its failed steps as this does.
 // The tests install no signal handler, so no call here is interrupted by one (EINTR): none is
 // retried.
 #include "launcher.h"
