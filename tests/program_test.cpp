@@ -7,11 +7,13 @@
 #include <signal.h>  // NOLINT(modernize-deprecated-headers): POSIX's sigprocmask and the like
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
 #include <fstream>
+#include <optional>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -206,8 +208,7 @@ struct WriteError {
     Launch launch;
     int error;  // the errno that the report gives the reason of; 0 for a report with none
     // What reaches its standard output: all that it writes to a file, nothing, a part of that
-    // (the start of it, but not all), or what a device or a pipe takes, which the test cannot
-    // read back.
+    // (less than all), or what a device or a pipe takes, which the test cannot read back.
     enum class Kept : std::uint8_t { Everything, Nothing, Part, Unseen } kept;
     // The C library makes this error's text on the heap (glibc does for an errno it has no text
     // for), so with no memory left the report can give none.
@@ -225,6 +226,36 @@ constexpr int unknownError = 524;
 
 // The first line of what it writes: the title.
 std::string titleOf(const std::string& output) { return output.substr(0, output.find('\n') + 1); }
+
+// The sizes of the lines after the title, each to its newline.
+std::vector<std::size_t> sizesAfterTheTitle(const std::string& output) {
+    std::vector<std::size_t> sizes;
+    for (std::size_t start = titleOf(output).size(); start < output.size();) {
+        const std::size_t end = std::min(output.find('\n', start), output.size() - 1) + 1;
+        sizes.push_back(end - start);
+        start = end;
+    }
+    return sizes;
+}
+
+// A fault that loses a line after the title, where each line on a terminal is a write of its own,
+// told apart by its size alone, as a seccomp filter sees it: every write fails but the title's, or,
+// where a line after it has the title's size too, every write of another line's size. None where
+// every line has the title's size.
+std::optional<Fault> lineLost(const std::string& output) {
+    const std::size_t title = titleOf(output).size();
+    const std::vector<std::size_t> sizes = sizesAfterTheTitle(output);
+    if (std::ranges::find(sizes, title) == sizes.end()) {
+        return sizes.empty() ? std::nullopt
+                             : std::optional<Fault>(Fault{Fault::Call::Write, EIO, title, true});
+    }
+    for (const std::size_t size : sizes) {
+        if (size != title) {
+            return Fault{Fault::Call::Write, EIO, size};
+        }
+    }
+    return std::nullopt;
+}
 #endif
 
 std::vector<WriteError> writeErrors() {
@@ -275,17 +306,16 @@ std::vector<WriteError> writeErrors() {
     // errno and all; libc++, and GCC 11's <ostream>, hand it to fwrite, whose line-buffered flush
     // that fails still reports success, so only the C stream's error flag tells, with no reason. A
     // std::cout with a buffer of its own (sync_with_stdio(false)) writes both lines at once, and
-    // the screen shows none. A program that writes its title alone has no line after it to lose:
-    // Main.PrintsItsRecordsInTheLinesFormat says that it printed no record.
-    const std::string& whole = toAFile().out;
-    if (titleOf(whole).size() < whole.size()) {
-        cases.push_back(
-            {.name = "LineLostOnATerminal",
-             .launch = {.out = Stdout::Terminal,
-                        .fault = Fault{Fault::Call::Write, EIO, titleOf(whole).size(), true}},
-             .error = EIO,
-             .kept = Kept::Part,
-             .reasonMayBeUnknown = true});
+    // the screen shows none. Every write fails but those of the title's size; where a line after
+    // it has that size too, those of another line's size fail instead. A program whose every line
+    // is of one size cannot be faulted so, and one that writes its title alone has no line after
+    // it to lose (OutputRecords says that it printed no record).
+    if (const std::optional<Fault> fault = lineLost(toAFile().out)) {
+        cases.push_back({.name = "LineLostOnATerminal",
+                         .launch = {.out = Stdout::Terminal, .fault = fault},
+                         .error = EIO,
+                         .kept = Kept::Part,
+                         .reasonMayBeUnknown = true});
     }
 #endif
     return cases;
@@ -304,7 +334,6 @@ void expectKept(const WriteError& c, const Outcome& outcome) {
             EXPECT_EQ(out, "");
             break;
         case Kept::Part:
-            EXPECT_EQ(out, whole.substr(0, out.size())) << "not the start of what it writes";
             EXPECT_LT(out.size(), whole.size()) << "the fault lost nothing";
             break;
         case Kept::Unseen:
