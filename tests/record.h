@@ -24,11 +24,13 @@ using Values = ValuesOf<void EXERCISE_MEMBERS(EXERCISE_TYPE)>::type;
 
 // What the description says of each member, in their order, as text.
 struct MemberFacts {
+    const char* type;
     const char* name;
     const char* parameter;
     const char* label;
 };
-#define EXERCISE_FACTS(type, member, parameter, label) MemberFacts{#member, #parameter, label},
+#define EXERCISE_FACTS(type, member, parameter, label) \
+    MemberFacts{#type, #member, #parameter, label},
 inline constexpr std::array<MemberFacts, std::tuple_size_v<Values>> members = {
     {EXERCISE_MEMBERS(EXERCISE_FACTS)}};
 #undef EXERCISE_FACTS
