@@ -169,7 +169,6 @@ template <typename T>
 bool sameValue(const T& a, const T& b) {
     return a == b;
 }
-// NOLINTNEXTLINE(bugprone-easily-swappable-parameters): which is which does not matter
 inline bool sameValue(double a, double b) {
     std::uint64_t bitsOfA = 0;
     std::uint64_t bitsOfB = 0;
