@@ -7,7 +7,6 @@
 #include <signal.h>  // NOLINT(modernize-deprecated-headers): POSIX's sigprocmask and the like
 #include <unistd.h>
 
-#include <algorithm>
 #include <cerrno>
 #include <cstdint>
 #include <cstdlib>
@@ -244,17 +243,19 @@ std::vector<std::size_t> sizesAfterTheTitle(const std::string& output) {
 // every line has the title's size.
 std::optional<Fault> lineLost(const std::string& output) {
     const std::size_t title = titleOf(output).size();
-    const std::vector<std::size_t> sizes = sizesAfterTheTitle(output);
-    if (std::ranges::find(sizes, title) == sizes.end()) {
-        return sizes.empty() ? std::nullopt
-                             : std::optional<Fault>(Fault{Fault::Call::Write, EIO, title, true});
-    }
-    for (const std::size_t size : sizes) {
-        if (size != title) {
-            return Fault{Fault::Call::Write, EIO, size};
+    std::optional<std::size_t> other;  // the size of the first line after the title of another
+    bool titleSized = false;           // a line after the title has its size
+    for (const std::size_t size : sizesAfterTheTitle(output)) {
+        titleSized = titleSized || size == title;
+        if (!other && size != title) {
+            other = size;
         }
     }
-    return std::nullopt;
+    if (!other) {
+        return std::nullopt;
+    }
+    return titleSized ? Fault{Fault::Call::Write, EIO, *other}
+                      : Fault{Fault::Call::Write, EIO, title, true};
 }
 #endif
 
