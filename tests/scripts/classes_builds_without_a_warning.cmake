@@ -1,0 +1,75 @@
+# classes_builds_without_a_warning: compiles each of the program's sources again as the build
+# compiled it, by its command in COMMANDS (the build's compile_commands.json), for its syntax
+# alone (SYNTAX_ONLY, the compiler's flag for it), and fails where the compiler says anything,
+# quoting it: under CI every warning is an error, and this holds the rule first. The sources are
+# those whose objects the build puts in one of OBJECTS, directories of the build tree; nothing is
+# written, as the command's output and dependency files are left out.
+#   cmake -D COMMANDS=FILE -D OBJECTS=DIR|... -D SYNTAX_ONLY=FLAG -P classes_builds_without_a_warning.cmake
+cmake_minimum_required(VERSION 3.25)  # its policies, as a script has none of the project's
+include(${CMAKE_CURRENT_LIST_DIR}/helpers.cmake)
+
+if(NOT EXISTS "${COMMANDS}")
+    message("${COMMANDS} is not there: configure the build again, which writes it.")
+    message("${failed_mark}the program builds without a warning.")
+    return()
+endif()
+string(REPLACE "|" ";" OBJECTS "${OBJECTS}")
+file(READ "${COMMANDS}" commands)
+string(JSON count LENGTH "${commands}")
+set(said "")
+set(compiled 0)
+math(EXPR last "${count} - 1")
+foreach(n RANGE ${last})
+    string(JSON command GET "${commands}" ${n} command)
+    string(JSON directory GET "${commands}" ${n} directory)
+    separate_arguments(words NATIVE_COMMAND "${command}")
+    # The object, which tells whose the source is, and the dependencies that the build writes,
+    # which this leaves alone.
+    set(arguments "")
+    set(output "")
+    set(next "")
+    foreach(word IN LISTS words)
+        if(next STREQUAL "output")
+            set(output "${word}")
+            set(next "")
+        elseif(next STREQUAL "skip")
+            set(next "")
+        elseif(word STREQUAL "-o")
+            set(next output)
+        elseif(word MATCHES "^-(MF|MT|MQ)$")
+            set(next skip)
+        elseif(word MATCHES "^[-/]Fo(.+)$")
+            set(output "${CMAKE_MATCH_1}")
+        elseif(NOT word MATCHES "^(-MD|-MMD|[-/]Fd.*|[-/]showIncludes)$")
+            list(APPEND arguments "${word}")
+        endif()
+    endforeach()
+    set(ours FALSE)
+    foreach(objects IN LISTS OBJECTS)
+        string(FIND "${output}" "${objects}/" at)
+        if(at EQUAL 0)
+            set(ours TRUE)
+        endif()
+    endforeach()
+    if(NOT ours)
+        continue()
+    endif()
+    execute_process(COMMAND ${arguments} ${SYNTAX_ONLY} WORKING_DIRECTORY "${directory}"
+        OUTPUT_VARIABLE out ERROR_VARIABLE out RESULT_VARIABLE status)
+    math(EXPR compiled "${compiled} + 1")
+    if(NOT status EQUAL 0 OR NOT out STREQUAL "")
+        string(APPEND said "${out}")
+    endif()
+endforeach()
+if(compiled EQUAL 0)
+    message("${COMMANDS} has no command that compiles the program's sources into ${OBJECTS}.")
+    message("${failed_mark}the program builds without a warning.")
+elseif(NOT said STREQUAL "")
+    message("The compiler warns of the program's code, as the build showed it too:\n\n${said}")
+    message("A warning points at a likely mistake, and under CI every warning is an error, so "
+        "there the program does not build. Change what each names until the compiler says "
+        "nothing.")
+    message("${failed_mark}the program builds without a warning.")
+else()
+    message("the compiler says nothing of the program's ${compiled} sources")
+endif()
