@@ -27,6 +27,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
+#include <map>
 #include <memory>
 #include <utility>
 
@@ -248,28 +249,34 @@ const std::string& whySeccompRefused() {
 }
 #endif
 
-// The settings of the environment that preload the watch, or none if it cannot be preloaded.
-// LD_PRELOAD splits at blanks and colons: where the watch's path has a blank, LD_PRELOAD names
-// the library alone, to be found in its directory, which LD_LIBRARY_PATH names, as that splits at
-// colons only; where it has a colon, LD_PRELOAD names a link to it in a directory of the test's
-// own, which goes when the test process ends.
-#ifdef CLASSES_WATCH
-class WatchSettings {
+// The settings of the environment that preload the libraries given, or none if they cannot be
+// preloaded. LD_PRELOAD splits at blanks and colons: where a library's path has one, LD_PRELOAD
+// names the library alone, to be found in its directory, which LD_LIBRARY_PATH names, as that
+// splits at colons only; where that has a colon too, LD_PRELOAD names a link to it in a directory
+// of the test's own, which goes when the test process ends.
+class PreloadSettings {
 public:
-    WatchSettings() {
-        const std::filesystem::path watch = CLASSES_WATCH;
-        const std::string name = watch.filename().string();
-        const std::string directory = watch.parent_path().string();
-        if (watch.string().find_first_of(unsafe) == std::string::npos) {
-            settings = {"LD_PRELOAD=" + watch.string()};
-        } else if (name.find_first_of(unsafe) == std::string::npos &&
-                   directory.find_first_of(":\n") == std::string::npos) {
-            settings = {"LD_PRELOAD=" + name, "LD_LIBRARY_PATH=" + directory};
-        } else {
-            const std::string link = (dir.emplace(unsafe).path() / "stdout_watch.so").string();
-            if (!dir->path().empty() && symlink(watch.c_str(), link.c_str()) == 0) {
-                settings = {"LD_PRELOAD=" + link};
+    explicit PreloadSettings(const std::vector<std::filesystem::path>& libraries) {
+        std::string preload;
+        std::string directories;
+        for (const std::filesystem::path& library : libraries) {
+            std::string named = library.string();
+            const std::string name = library.filename().string();
+            const std::string directory = library.parent_path().string();
+            if (named.find_first_of(unsafe) != std::string::npos) {
+                if (name.find_first_of(unsafe) == std::string::npos &&
+                    directory.find_first_of(":\n") == std::string::npos) {
+                    named = name;
+                    directories += (directories.empty() ? "" : ":") + directory;
+                } else if (!linked(library, named)) {
+                    return;
+                }
             }
+            preload += (preload.empty() ? "" : " ") + named;
+        }
+        settings = {"LD_PRELOAD=" + preload};
+        if (!directories.empty()) {
+            settings.push_back("LD_LIBRARY_PATH=" + directories);
         }
     }
 
@@ -277,10 +284,20 @@ public:
 
 private:
     static constexpr const char* unsafe = " \t\n:";
-    std::optional<TempDir> dir;  // the link's, where one is needed
+    std::optional<TempDir> dir;  // the links', where one is needed
     std::vector<std::string> settings;
+
+    // Whether a link to the library, named as it is, could be made in the directory of links,
+    // whose path is then `named`.
+    bool linked(const std::filesystem::path& library, std::string& named) {
+        if (!dir) {
+            dir.emplace(unsafe);
+        }
+        named = (dir->path() / library.filename()).string();
+        return !dir->path().empty() && named.find_first_of(unsafe) == std::string::npos &&
+               symlink(library.c_str(), named.c_str()) == 0;
+    }
 };
-#endif
 
 // Sets each of the VAR=VALUE settings in environment, in place of any variable of that name.
 void setIn(std::vector<std::string>& environment, const std::vector<std::string>& settings) {
@@ -293,26 +310,53 @@ void setIn(std::vector<std::string>& environment, const std::vector<std::string>
     }
 }
 
-// The program's whole environment, or none to keep the tests' own, or why it cannot be given. A
-// watched program gets its environment with the watch preloaded.
-std::optional<std::vector<std::string>> environmentOf(const Launch& launch, std::string& whyNot) {
+// The libraries preloaded into the program under test, not a helper: the stopped clock, and the
+// watch where the launch asks for it; those this build has.
+std::vector<std::filesystem::path> preloadedInto(const Launch& launch) {
+    std::vector<std::filesystem::path> libraries;
+    if (launch.program != programCommand()) {
+        return libraries;
+    }
+#ifdef CLASSES_CLOCK
+    libraries.emplace_back(CLASSES_CLOCK);
+#endif
 #ifdef CLASSES_WATCH
     if (launch.watched) {
-        static const WatchSettings watch;
-        if (watch.get().empty()) {
-            whyNot = "cannot give LD_PRELOAD a path to the watch, " + std::string(CLASSES_WATCH) +
-                     ", as it has a colon, and no directory for a link to it could be made";
-        }
-        if (!launch.env) {
-            return environmentWith(watch.get());
-        }
-        std::vector<std::string> env = *launch.env;
-        setIn(env, watch.get());
-        return env;
+        libraries.emplace_back(CLASSES_WATCH);
     }
 #endif
-    static_cast<void>(whyNot);
-    return launch.env;
+    return libraries;
+}
+
+// The program's whole environment, or none to keep the tests' own, or why it cannot be given: the
+// program under test gets its environment with the libraries it is given preloaded, and its clock
+// at its instant.
+std::optional<std::vector<std::string>> environmentOf(const Launch& launch, std::string& whyNot) {
+    const std::vector<std::filesystem::path> libraries = preloadedInto(launch);
+    if (libraries.empty()) {
+        return launch.env;
+    }
+    // One for each set of libraries, made once, as its links must stay until the test ends.
+    static std::map<std::string, PreloadSettings> made;
+    std::string key;
+    for (const std::filesystem::path& library : libraries) {
+        key += library.string() + '\n';
+    }
+    const PreloadSettings& preload = made.try_emplace(key, libraries).first->second;
+    if (preload.get().empty()) {
+        whyNot =
+            "cannot give LD_PRELOAD the paths of the libraries preloaded, as they have a "
+            "colon, and no directory for a link to each could be made";
+        return launch.env;
+    }
+    std::vector<std::string> settings = preload.get();
+    settings.emplace_back("CLASSES_CLOCK_DAYS=0");
+    if (!launch.env) {
+        return environmentWith(settings);
+    }
+    std::vector<std::string> env = *launch.env;
+    setIn(env, settings);
+    return env;
 }
 
 // A pseudo-terminal: the device the program writes to, and the side a terminal window reads,

@@ -2,10 +2,12 @@
 # another machine), with nothing to read, and checks that it writes exactly the bytes of the file
 # EXPECTED, each line end written as CRLF when CRLF is true, that it writes nothing on standard
 # error, and that it exits with status 0. Where its output is not the file's, it shows how, line by
-# line. It runs it again, with its clock a day later where LATER_CLOCK names the library that
-# makes it so, and checks that it writes the same. Where the program is built with a sanitizer
-# that reports an error, it stands aside: classes_sanitized shows the report.
-#   cmake -D COMMAND=LIST -D EXPECTED=FILE -D CRLF=BOOL -D LATER_CLOCK=LIBRARY -D HEAD=N -D TAIL=N
+# line. Where CLOCK names the library that stops the clock, the program runs with it stopped, and
+# again a day later, and must write the same: so output taken from the clock fails here every
+# time, and only here, as every other run of the program that a test compares with another has
+# the first run's clock. Where the program is built with a sanitizer that reports an error, it
+# stands aside: classes_sanitized shows the report.
+#   cmake -D COMMAND=LIST -D EXPECTED=FILE -D CRLF=BOOL -D CLOCK=LIBRARY -D HEAD=N -D TAIL=N
 #         -D BUILD_FIRST=TEXT -D RUN_LIMIT=SECONDS -P classes_output.cmake
 include(${CMAKE_CURRENT_LIST_DIR}/helpers.cmake)
 
@@ -18,6 +20,7 @@ if(CRLF)
     list(TRANSFORM expected REPLACE "^0a$" "0d;0a")
 endif()
 run_program(${dir}/run COMMAND ${COMMAND})
+require_clock(${dir}/run ${dir})
 read_bytes(${dir}/run.stdout out)
 read_bytes(${dir}/run.stderr err)
 sanitizer_report(${dir}/run.stderr report)
@@ -31,23 +34,9 @@ set(failed FALSE)
 # How it ended first: what it wrote on standard error, or another status, is the root of what
 # its output lacks.
 say_how_it_ended("The program" "${err}" "${status}")
-# LD_PRELOAD splits at blanks and colons: it names the library alone, found in its directory, which
-# LD_LIBRARY_PATH names, as that splits at colons only.
-set(later "")
-if(LATER_CLOCK)
-    get_filename_component(name "${LATER_CLOCK}" NAME)
-    get_filename_component(where "${LATER_CLOCK}" DIRECTORY)
-    set(later ENV "LD_PRELOAD=${name}" "LD_LIBRARY_PATH=${where}")
-endif()
-run_program(${dir}/again ${later} COMMAND ${COMMAND})
+run_program(${dir}/again DAYS 1 COMMAND ${COMMAND})
+require_clock(${dir}/again ${dir})
 read_bytes(${dir}/again.stdout again)
-file(READ ${dir}/again.stderr again_err)
-if(again_err MATCHES "cannot be preloaded")
-    file(REMOVE_RECURSE ${dir})
-    message("${again_err}")
-    message("${failed_mark}the tests run the program with its clock a day later, and here could not.")
-    return()
-endif()
 string(REPLACE "0d;0a" "0a" expected_lf "${expected}")
 if(NOT again STREQUAL out)
     set(failed TRUE)

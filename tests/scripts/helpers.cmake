@@ -1,5 +1,5 @@
-# What the scripts here share: running a program, reading its bytes, and showing two outputs side
-# by side. The bytes are compared in hexadecimal: execute_process and file(READ) would drop the CR
+# What the scripts here share: running a program, its clock stopped, reading its bytes, and
+# showing two outputs side by side. The bytes are compared in hexadecimal: execute_process and file(READ) would drop the CR
 # of a CRLF. Each script is given the lengths of a long line's start and end that it shows (HEAD,
 # TAIL), what to do where a program is not built (BUILD_FIRST), the seconds that a run of the
 # program has (RUN_LIMIT), and the tests that hold the rules that a script stands aside for
@@ -42,10 +42,22 @@ endfunction()
 
 # Runs the command after RUN with nothing to read, its output in RUN.stdout and RUN.stderr, and
 # sets status to how it ended, ending it after RUN_LIMIT seconds; the environment is the test's
-# own, with the VAR=VALUE settings given before the command, if any, as ENV.
+# own, with the VAR=VALUE settings given before the command, if any, as ENV. Where CLOCK names the
+# library that stops the clock (common/fixed_clock.cpp), it is preloaded, its clock DAYS later
+# than its instant (none unless given). LD_PRELOAD splits at blanks and colons: it names the
+# library alone, found in its directory, which LD_LIBRARY_PATH names, as that splits at colons
+# only.
 function(run_program run)
-    cmake_parse_arguments(PARSE_ARGV 1 arg "" "" "ENV;COMMAND")
+    cmake_parse_arguments(PARSE_ARGV 1 arg "" "DAYS" "ENV;COMMAND")
     file(WRITE ${run}.stdin "")
+    if(CLOCK)
+        get_filename_component(name "${CLOCK}" NAME)
+        get_filename_component(where "${CLOCK}" DIRECTORY)
+        if(NOT arg_DAYS)
+            set(arg_DAYS 0)
+        endif()
+        list(APPEND arg_ENV "LD_PRELOAD=${name}" "LD_LIBRARY_PATH=${where}" "CLASSES_CLOCK_DAYS=${arg_DAYS}")
+    endif()
     if(arg_ENV)
         list(PREPEND arg_COMMAND ${CMAKE_COMMAND} -E env ${arg_ENV})
     endif()
@@ -53,6 +65,18 @@ function(run_program run)
         ERROR_FILE ${run}.stderr RESULT_VARIABLE result TIMEOUT ${RUN_LIMIT})
     set(status "${result}" PARENT_SCOPE)
 endfunction()
+
+# Ends the script where the run RUN's standard error says that the clock's library could not be
+# preloaded, saying so. A macro, so that its return() ends the script.
+macro(require_clock run dir)
+    file(READ ${run}.stderr preloading)
+    if(preloading MATCHES "cannot be preloaded")
+        file(REMOVE_RECURSE ${dir})
+        message("${preloading}")
+        message("${failed_mark}the tests run the program with its clock stopped, and here could not.")
+        return()
+    endif()
+endmacro()
 
 # The bytes of a file, as a list of two hex digits each.
 function(read_bytes file var)
