@@ -94,6 +94,13 @@ std::string howItWrote(const TestBuf<char>& out, const TestBuf<wchar_t>& wideOut
         return "main did not flush std::cout after its last write: closeStandardOutput() must "
                "come after all that writes.";
     }
+    if (!out.written.empty() && titleFlushedAlone(out.written, out.syncs.front()) &&
+        (std::cout.flags() & std::ios_base::unitbuf) != 0) {
+        return "std::cout was flushed with only " + shown(out.syncs.front()) +
+               " written: main set std::unitbuf on it, which flushes it after every write, where "
+               "the title is flushed with the line that follows it. Take std::unitbuf out: the "
+               "output itself is right, and tests/expected_output.txt needs no change.";
+    }
     if (!out.written.empty() && titleFlushedAlone(out.written, out.syncs.front())) {
         return "std::cout was flushed with only " + shown(out.syncs.front()) +
                " written: the title is not to be flushed on its own (no std::endl or std::flush "

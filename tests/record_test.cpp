@@ -7,6 +7,7 @@
 
 #include <cstddef>
 #include <exception>
+#include <fstream>
 #include <sstream>
 #include <string>
 #include <tuple>
@@ -247,6 +248,10 @@ Read readRecord(const std::string& line) {
 // its values prints on its own: so, whatever main did to std::cout first (std::fixed, std::showpos,
 // std::hex), the output's records are in the line's format. And the output holds a record.
 TEST(OutputRecords, AreAsARecordOfTheirValuesPrintsThem) {
+    if (!std::ifstream(CLASSES_EXPECTED_OUTPUT).is_open()) {
+        CLASSES_STAND_ASIDE(CLASSES_HOLDER_OUTPUT,
+                            std::string(CLASSES_EXPECTED_OUTPUT) + " is not there to be read");
+    }
     if (!firstWrongMember().empty()) {
         CLASSES_STAND_ASIDE(CLASSES_HOLDER_MEMBERS,
                             "a record does not hold the values it was given, so its line cannot "

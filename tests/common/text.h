@@ -3,13 +3,12 @@
 // tests/expected_output.txt, line by line, is shown by classes_output alone (scripts/).
 #pragma once
 
-#include <gtest/gtest.h>
-
 #include <cstring>
 #include <fstream>
 #include <sstream>
 #include <stdexcept>
 #include <string>
+#include <string_view>
 
 // All that a file holds, byte for byte.
 inline std::string contentsOf(const std::string& path) {
@@ -22,14 +21,36 @@ inline std::string contentsOf(const std::string& path) {
     return contents.str();
 }
 
-// Text as a string literal writes it, line ends, quotes and bytes that do not print escaped, and,
-// where that is longer than a line of the screen, its start and its end only, where that is
-// shorter. The build gives the lengths (CLASSES_SHOWN_HEAD and _TAIL), as it gives them to the
-// scripts that show the output.
+// Text as a string literal writes it, on one line: printable ASCII as it is, but for " and \,
+// which are escaped, \n, \r and \t for those, and \xHH for every other byte (UTF-8's among
+// them), as classes_output shows the output's bytes; and, where that is longer than a line of the
+// screen, its start and its end only, where that is shorter. The build gives the lengths
+// (CLASSES_SHOWN_HEAD and _TAIL), as it gives them to the scripts that show the output.
 inline std::string shown(const std::string& text) {
     constexpr std::size_t head = CLASSES_SHOWN_HEAD;
     constexpr std::size_t tail = CLASSES_SHOWN_TAIL;
-    std::string literal = ::testing::PrintToString(text);
+    std::string literal = "\"";
+    for (const char ch : text) {
+        const auto byte = static_cast<unsigned char>(ch);
+        if (ch == '"' || ch == '\\') {
+            literal += '\\';
+            literal += ch;
+        } else if (ch == '\n') {
+            literal += "\\n";
+        } else if (ch == '\r') {
+            literal += "\\r";
+        } else if (ch == '\t') {
+            literal += "\\t";
+        } else if (byte >= 0x20 && byte < 0x7f) {
+            literal += ch;
+        } else {
+            constexpr std::string_view digits = "0123456789ABCDEF";
+            literal += "\\x";
+            literal += digits.at(byte / 16);
+            literal += digits.at(byte % 16);
+        }
+    }
+    literal += '"';
     if (literal.size() <= head + tail) {
         return literal;
     }

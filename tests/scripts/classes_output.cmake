@@ -13,6 +13,16 @@ include(${CMAKE_CURRENT_LIST_DIR}/helpers.cmake)
 
 list(GET COMMAND -1 program)
 require_program("${program}" "is not built, so nothing can say what it writes: ${BUILD_FIRST}.")
+set(rule "the program writes exactly what ${EXPECTED} holds, nothing on standard error, and ends \
+with status 0 within ${RUN_LIMIT} s, the same on every run.")
+if(NOT EXISTS "${EXPECTED}")
+    message("${EXPECTED}, which holds what the program is to write, is not there. "
+        "`git restore tests/expected_output.txt` brings it back; where the program is to write "
+        "something new, make the file hold that, as `./build/default/classes > "
+        "tests/expected_output.txt` makes it hold what the program writes.")
+    message("${failed_mark}${rule}")
+    return()
+endif()
 make_run_dir(classes_output dir)
 
 read_bytes("${EXPECTED}" expected)
@@ -51,6 +61,11 @@ elseif(NOT CRLF AND out STREQUAL expected_lf)
     message("${EXPECTED} ends its lines with CR LF, as an editor on Windows may save it, where the "
         "program ends them with LF alone; the output is the file's otherwise. Save the file with "
         "LF line ends (the editor's line-ending setting), and change nothing in the program.")
+elseif("${expected};" MATCHES "^${out};((0d;)?0a;)+$")
+    set(failed TRUE)
+    message("${EXPECTED} ends with an empty line, or more, that the program does not write; the "
+        "output is the file's otherwise. Take the empty lines at the file's end out (an editor "
+        "may add one), and change nothing in the program.")
 else()
     set(failed TRUE)
     # The line ends of each, to count the lines.
@@ -70,7 +85,5 @@ else()
     message("If you changed what the program writes on purpose, make ${EXPECTED} say the same: "
         "the tests read it as it is when they run.")
 endif()
-end_the_check("The program" "${err}" "${status}" ${dir}
-    "the program writes exactly what ${EXPECTED} holds, nothing on standard error, and ends with \
-status 0 within ${RUN_LIMIT} s, the same on every run."
+end_the_check("The program" "${err}" "${status}" ${dir} "${rule}"
     "${COMMAND}: writes what ${EXPECTED} holds, and ends with status 0")
