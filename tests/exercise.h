@@ -24,3 +24,6 @@
     MEMBER(double, dsize, d, ", dsize=")
 #define EXERCISE_LINE_END "\n"
 // clang-format on
+// Whether the print function writes a bool member with std::boolalpha, as true or false; else the
+// stream writes one as 1 or 0.
+#define EXERCISE_BOOLALPHA false

@@ -1,7 +1,8 @@
 // Writes what tests/exercise.h describes, as the compiler reads it (record.h), into the file that
 // its argument names, for CI (.ci/planted), which sources it in bash: the class, its print
-// function, the line's end, and for each member in order its name, parameter, type, label, what
-// kind of value it holds, whether signed and how many bits wide. Each text is quoted for bash's
+// function, the line's end, whether a bool is written in words, and for each member in order its
+// name, parameter, type, label, what kind of value it holds, whether signed and how many bits
+// wide. Each text is quoted for bash's
 // $'...', byte for byte; each label and the line's end is written again as a C++ string literal,
 // for the program that CI writes from the description. The build runs it (tests/CMakeLists.txt).
 #include <array>
@@ -16,13 +17,6 @@
 #include <utility>
 
 #include "record.h"
-
-// Each member is one MEMBER line of exercise.h, as the build counts them: a line that a comment,
-// or a line's end without its backslash, takes out of EXERCISE_MEMBERS is lost to the tests too.
-static_assert(members.size() == EXERCISE_MEMBER_LINES,
-              "tests/exercise.h has a MEMBER(...) line that EXERCISE_MEMBERS does not hold: each "
-              "line of it but the last ends with a backslash, and no line of it is a comment, "
-              "which takes the lines that it continues with it");
 
 namespace {
 
@@ -129,7 +123,8 @@ int main(int argc, char* argv[]) {
            "exercise_facts.\n"
         << "exercise_class=" << forBash(className) << "\nexercise_print=" << forBash(printName)
         << "\nexercise_line_end=" << forBash(EXERCISE_LINE_END)
-        << "\nexercise_line_end_literal=" << forBash(asLiteral(EXERCISE_LINE_END)) << "\n"
+        << "\nexercise_line_end_literal=" << forBash(asLiteral(EXERCISE_LINE_END))
+        << "\nexercise_boolalpha=" << (EXERCISE_BOOLALPHA ? 1 : 0) << "\n"
         << array("member_names", [](std::size_t k) { return forBash(members.at(k).name); })
         << array("member_parameters",
                  [](std::size_t k) { return forBash(members.at(k).parameter); })

@@ -149,7 +149,7 @@ struct Exposed {
 #define EXERCISE_CONSTRUCTOR_RULES(type, member, parameter, label)                              \
     static_assert(takesNoWider<index_##member, type>(),                                         \
                   EXERCISE_CLASS_NAME "'s constructor takes " #member " as " #type              \
-                                      ", as wide on every compiler, not as a wider type");      \
+                                      ", as its member is, not as a wider type");               \
     static_assert(takesAStringsValue<index_##member, type>(),                                   \
                   EXERCISE_CLASS_NAME " takes " #member " by value, as std::string " #parameter \
                                       ": not as a std::string_view or a const char*");          \

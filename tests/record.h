@@ -34,6 +34,12 @@ struct MemberFacts {
 inline constexpr std::array<MemberFacts, std::tuple_size_v<Values>> members = {
     {EXERCISE_MEMBERS(EXERCISE_FACTS)}};
 #undef EXERCISE_FACTS
+// Each member is one MEMBER line of exercise.h, as the build counts them: a line that a comment, or
+// a line's end without its backslash, takes out of EXERCISE_MEMBERS is lost to the tests too.
+static_assert(members.size() == EXERCISE_MEMBER_LINES,
+              "tests/exercise.h has a MEMBER(...) line that EXERCISE_MEMBERS does not hold: each "
+              "line of it but the last ends with a backslash, and no line of it is a comment, "
+              "which takes the lines that it continues with it");
 #define EXERCISE_TEXT(x) #x
 #define EXERCISE_NAME(x) EXERCISE_TEXT(x)  // the class's or the print function's name, as text
 inline constexpr const char* className = EXERCISE_NAME(EXERCISE_CLASS);

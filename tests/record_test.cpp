@@ -20,6 +20,20 @@
 #include "record.h"
 #include "samples.h"
 
+// Each member's type has samples, which the tests give its member: the compiler stops at the first
+// that has none.
+template <typename T>
+constexpr bool hasSamples = !std::is_base_of_v<NoSamples, Samples<T>>;
+#define EXERCISE_SAMPLED(type, member, parameter, label)                                      \
+    static_assert(                                                                            \
+        hasSamples<type>,                                                                     \
+        EXERCISE_NAME(                                                                        \
+            EXERCISE_CLASS) "'s member " #member " is " #type                                 \
+                            ", which tests/samples.h has no samples of: add a Samples<" #type \
+                            "> there, as "                                                    \
+                            "for the types it has (TEACHING.md says how)");
+EXERCISE_MEMBERS(EXERCISE_SAMPLED)
+
 namespace {
 
 template <std::size_t K>
@@ -298,6 +312,49 @@ TEST(OutputRecords, AreAsARecordOfTheirValuesPrintsThem) {
                "(std::fixed, std::setprecision, std::showpos or std::hex, say): leave std::cout's "
                "format as it is, as the line's is the exercise's, and make the file say again what "
                "the program then writes.";
+    }
+}
+
+// The first sample of the table whose text is not what the stream writes of its value by default,
+// or with std::boolalpha where the table writes a bool so, said; or "".
+template <typename T, typename Table = Samples<T>>
+std::string firstUntrueSample(const char* type, bool boolalpha = false) {
+    for (const Sample<T>& sample : Table::all()) {
+        std::ostringstream written;
+        if (boolalpha) {
+            written << std::boolalpha;
+        }
+        written << sample.value;
+        if (written.str() != sample.text) {
+            return std::string(type) + "'s sample " + Table::shownValue(sample.value) +
+                   " has the text " + shown(sample.text) + ", where the stream writes " +
+                   shown(written.str());
+        }
+    }
+    return "";
+}
+
+// The samples of every type that samples.h has them for, whatever the exercise's members are, say
+// what the stream writes of each value: so a member of any of these types is held to what is so.
+TEST(Samples, AreWhatTheStreamWrites) {
+    for (const std::string& untrue : {
+             firstUntrueSample<short>("short"),
+             firstUntrueSample<unsigned short>("unsigned short"),
+             firstUntrueSample<int>("int"),
+             firstUntrueSample<unsigned>("unsigned"),
+             firstUntrueSample<long>("long"),
+             firstUntrueSample<unsigned long>("unsigned long"),
+             firstUntrueSample<long long>("long long"),
+             firstUntrueSample<unsigned long long>("unsigned long long"),
+             firstUntrueSample<bool, BoolSamples<false>>("bool"),
+             firstUntrueSample<bool, BoolSamples<true>>("bool with std::boolalpha", true),
+             firstUntrueSample<std::string>("std::string"),
+             firstUntrueSample<float>("float"),
+             firstUntrueSample<double>("double"),
+             firstUntrueSample<long double>("long double"),
+         }) {
+        EXPECT_EQ(untrue, "") << "tests/samples.h is to give each value the text that the line "
+                                 "holds for it, as the stream writes it.";
     }
 }
 
