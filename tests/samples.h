@@ -60,6 +60,7 @@ struct Samples<T, std::enable_if_t<isNumber<T>>> {
             values.push_back(static_cast<T>(1000000));
         }
         std::vector<Sample<T>> samples;
+        samples.reserve(values.size());
         for (const T value : values) {
             samples.push_back({value, std::to_string(value)});
         }
@@ -201,6 +202,7 @@ struct Samples<T, std::enable_if_t<std::is_floating_point_v<T>>> {
             }
         }
         std::vector<Sample<T>> samples;
+        samples.reserve(values.size());
         for (const T value : values) {
             samples.push_back({value, percentG(static_cast<Wide>(value))});
         }
