@@ -198,10 +198,14 @@ TEST(Main, WritesThroughStdCoutAndFlushesTheTitleWithWhatFollows) {
     if (verdict.text.rfind(asideMark, 0) == 0) {
         CLASSES_STAND_ASIDE(CLASSES_HOLDER_BUILT_PROGRAM, verdict.text.substr(asideMark.size()));
     }
-    ASSERT_TRUE(verdict.text.empty()) << verdict.text;
+    if (!verdict.text.empty()) {
+        FAIL() << verdict.text;
+    }
 #if defined(__linux__)
     const Verdict writes = verdictOf(runInAChild(runMainAndSayHowItsWritesWent));
-    EXPECT_TRUE(writes.returned && writes.text.empty()) << writes.text;
+    if (!writes.returned || !writes.text.empty()) {
+        ADD_FAILURE() << writes.text;
+    }
 #endif
 }
 

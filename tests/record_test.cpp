@@ -137,7 +137,9 @@ std::string firstWrongMember() {
 TEST(RecordMembers, HoldWhatTheConstructorWasGiven) {
     for (std::size_t n = 0; n < memberSets; ++n) {
         const std::string wrong = wrongMember(n);
-        ASSERT_TRUE(wrong.empty()) << wrong;
+        if (!wrong.empty()) {
+            FAIL() << wrong;
+        }
     }
 }
 
@@ -202,7 +204,9 @@ std::string firstWrongLine() {
 
 TEST_F(RecordLine, PrintsOneLineForEachKindOfValue) {
     const std::string wrong = firstWrongLine();
-    EXPECT_TRUE(wrong.empty()) << wrong;
+    if (!wrong.empty()) {
+        ADD_FAILURE() << wrong;
+    }
 }
 
 // The lines of tests/expected_output.txt, to which classes_output holds the program's output, each
@@ -303,7 +307,10 @@ TEST(OutputRecords, AreAsARecordOfTheirValuesPrintsThem) {
     }
     for (const auto& [line, read] : lines) {
         const std::string printed = read.why.empty() ? printRecord(read.values).written : "";
-        EXPECT_TRUE(read.why.empty() && printed == line)
+        if (read.why.empty() && printed == line) {
+            continue;
+        }
+        ADD_FAILURE()
             << "The program's output, as " << CLASSES_EXPECTED_OUTPUT << " holds it, has the "
             << "record line\n  " << shown(line) << "\nwhere "
             << (read.why.empty() ? "a record of its values prints\n  " + shown(printed) + "\n"
