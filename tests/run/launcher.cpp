@@ -27,10 +27,10 @@
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
-#include <map>
 #include <memory>
 #include <utility>
 
+#include "common/ending.h"
 #include "common/temp_dir.h"
 
 using namespace std::string_literals;
@@ -59,28 +59,6 @@ std::string fromScreen(const std::string& screen) {
 }
 
 namespace {
-
-// A signal's name, for the ones a test may see.
-std::string signalName(int sig) {
-    const std::array<std::pair<int, const char*>, 10> names = {{
-        {SIGABRT, "SIGABRT"},
-        {SIGALRM, "SIGALRM"},
-        {SIGBUS, "SIGBUS"},
-        {SIGFPE, "SIGFPE"},
-        {SIGILL, "SIGILL"},
-        {SIGKILL, "SIGKILL"},
-        {SIGPIPE, "SIGPIPE"},
-        {SIGSEGV, "SIGSEGV"},
-        {SIGSYS, "SIGSYS"},
-        {SIGTERM, "SIGTERM"},
-    }};
-    for (const auto& [number, name] : names) {
-        if (number == sig) {
-            return name;
-        }
-    }
-    return "signal " + std::to_string(sig);
-}
 
 // A descriptor of the test's own, closed when it goes out of scope, on every path.
 class Descriptor {
@@ -249,34 +227,27 @@ const std::string& whySeccompRefused() {
 }
 #endif
 
-// The settings of the environment that preload the libraries given, or none if they cannot be
-// preloaded. LD_PRELOAD splits at blanks and colons: where a library's path has one, LD_PRELOAD
-// names the library alone, to be found in its directory, which LD_LIBRARY_PATH names, as that
-// splits at colons only; where that has a colon too, LD_PRELOAD names a link to it in a directory
-// of the test's own, which goes when the test process ends.
+// The settings of the environment that preload the library, or none if it cannot be preloaded.
+// LD_PRELOAD splits at blanks and colons: where the library's path has one, LD_PRELOAD names the
+// library alone, to be found in its directory, which LD_LIBRARY_PATH names, as that splits at
+// colons only; where that has a colon too, LD_PRELOAD names a link to it in a directory of the
+// test's own, which goes when the test process ends.
+#ifdef CLASSES_PRELOAD
 class PreloadSettings {
 public:
-    explicit PreloadSettings(const std::vector<std::filesystem::path>& libraries) {
-        std::string preload;
-        std::string directories;
-        for (const std::filesystem::path& library : libraries) {
-            std::string named = library.string();
-            const std::string name = library.filename().string();
-            const std::string directory = library.parent_path().string();
-            if (named.find_first_of(unsafe) != std::string::npos) {
-                if (name.find_first_of(unsafe) == std::string::npos &&
-                    directory.find_first_of(":\n") == std::string::npos) {
-                    named = name;
-                    directories += (directories.empty() ? "" : ":") + directory;
-                } else if (!linked(library, named)) {
-                    return;
-                }
+    explicit PreloadSettings(const std::filesystem::path& library) {
+        const std::string name = library.filename().string();
+        const std::string directory = library.parent_path().string();
+        if (library.string().find_first_of(unsafe) == std::string::npos) {
+            settings = {"LD_PRELOAD=" + library.string()};
+        } else if (name.find_first_of(unsafe) == std::string::npos &&
+                   directory.find_first_of(":\n") == std::string::npos) {
+            settings = {"LD_PRELOAD=" + name, "LD_LIBRARY_PATH=" + directory};
+        } else {
+            const std::string link = (dir.emplace(unsafe).path() / "preload.so").string();
+            if (!dir->path().empty() && symlink(library.c_str(), link.c_str()) == 0) {
+                settings = {"LD_PRELOAD=" + link};
             }
-            preload += (preload.empty() ? "" : " ") + named;
-        }
-        settings = {"LD_PRELOAD=" + preload};
-        if (!directories.empty()) {
-            settings.push_back("LD_LIBRARY_PATH=" + directories);
         }
     }
 
@@ -284,20 +255,10 @@ public:
 
 private:
     static constexpr const char* unsafe = " \t\n:";
-    std::optional<TempDir> dir;  // the links', where one is needed
+    std::optional<TempDir> dir;  // the link's, where one is needed
     std::vector<std::string> settings;
-
-    // Whether a link to the library, named as it is, could be made in the directory of links,
-    // whose path is then `named`.
-    bool linked(const std::filesystem::path& library, std::string& named) {
-        if (!dir) {
-            dir.emplace(unsafe);
-        }
-        named = (dir->path() / library.filename()).string();
-        return !dir->path().empty() && named.find_first_of(unsafe) == std::string::npos &&
-               symlink(library.c_str(), named.c_str()) == 0;
-    }
 };
+#endif
 
 // Sets each of the VAR=VALUE settings in environment, in place of any variable of that name.
 void setIn(std::vector<std::string>& environment, const std::vector<std::string>& settings) {
@@ -310,53 +271,38 @@ void setIn(std::vector<std::string>& environment, const std::vector<std::string>
     }
 }
 
-// The libraries preloaded into the program under test, not a helper: the stopped clock, and the
-// watch where the launch asks for it; those this build has.
-std::vector<std::filesystem::path> preloadedInto(const Launch& launch) {
-    std::vector<std::filesystem::path> libraries;
-    if (launch.program != programCommand()) {
-        return libraries;
-    }
-#ifdef CLASSES_CLOCK
-    libraries.emplace_back(CLASSES_CLOCK);
-#endif
-#ifdef CLASSES_WATCH
-    if (launch.watched) {
-        libraries.emplace_back(CLASSES_WATCH);
-    }
-#endif
-    return libraries;
-}
-
 // The program's whole environment, or none to keep the tests' own, or why it cannot be given: the
-// program under test gets its environment with the libraries it is given preloaded, and its clock
-// at its instant.
+// program under test, not a helper, gets its environment with the preloaded library (preload.cpp),
+// where the build has one, its clock at its instant, and the watch where the launch asks for it.
 std::optional<std::vector<std::string>> environmentOf(const Launch& launch, std::string& whyNot) {
-    const std::vector<std::filesystem::path> libraries = preloadedInto(launch);
-    if (libraries.empty()) {
+#ifdef CLASSES_PRELOAD
+    if (launch.program != programCommand()) {
         return launch.env;
     }
-    // One for each set of libraries, made once, as its links must stay until the test ends.
-    static std::map<std::string, PreloadSettings> made;
-    std::string key;
-    for (const std::filesystem::path& library : libraries) {
-        key += library.string() + '\n';
-    }
-    const PreloadSettings& preload = made.try_emplace(key, libraries).first->second;
+    static const PreloadSettings preload(CLASSES_PRELOAD);  // its link, if any, stays till the end
     if (preload.get().empty()) {
-        whyNot =
-            "cannot give LD_PRELOAD the paths of the libraries preloaded, as they have a "
-            "colon, and no directory for a link to each could be made";
+        whyNot = "cannot give LD_PRELOAD the path of the library preloaded, " +
+                 std::string(CLASSES_PRELOAD) +
+                 ", as it has a colon, and no directory for a link to it could be made";
         return launch.env;
     }
     std::vector<std::string> settings = preload.get();
     settings.emplace_back("CLASSES_CLOCK_DAYS=0");
+#ifdef CLASSES_WATCH
+    if (launch.watched) {
+        settings.emplace_back("CLASSES_WATCH=1");
+    }
+#endif
     if (!launch.env) {
         return environmentWith(settings);
     }
     std::vector<std::string> env = *launch.env;
     setIn(env, settings);
     return env;
+#else
+    static_cast<void>(whyNot);
+    return launch.env;
+#endif
 }
 
 // A pseudo-terminal: the device the program writes to, and the side a terminal window reads,
@@ -422,9 +368,6 @@ struct StartFailure {
     [[maybe_unused]] const ssize_t written = write(reportFd, &failure, sizeof failure);
     _exit(127);
 }
-
-// How long the program may run before SIGALRM ends it: a test fails, it never hangs.
-constexpr unsigned timeLimitSeconds = CLASSES_RUN_LIMIT;
 
 // Where no directory lists the open descriptors, they are closed up to this many at the most:
 // containers may set the limit to a million or more, and sysconf may know none.
@@ -530,7 +473,7 @@ int aboveTwo(int fd) {
         failToStart(reportFd, Step::Filter);
     }
     if (launch.program == programCommand()) {
-        alarm(timeLimitSeconds);  // a helper (sh, env, locale) has the test's time alone
+        alarm(runLimitSeconds);  // a helper (sh, env, locale) has the test's time alone
     }
     execve(path.c_str(), argv.data(), envp.empty() ? environ : envp.data());
     failToStart(reportFd, Step::Exec);
@@ -746,21 +689,8 @@ Outcome run(const Launch& launch) {
 }
 
 std::string statusOf(const Outcome& outcome) {
-    if (!outcome.notStarted.empty()) {
-        return "not started: " + outcome.notStarted;
-    }
-    // Not const: macOS and the BSDs define these macros through the status's address.
-    int status = outcome.status;
-    if (WIFEXITED(status)) {
-        return "exited with " + std::to_string(WEXITSTATUS(status));
-    }
-    if (WIFSIGNALED(status) && WTERMSIG(status) == SIGALRM) {
-        return "did not end within " + std::to_string(timeLimitSeconds) + " s, and was ended";
-    }
-    if (WIFSIGNALED(status)) {
-        return "killed by " + signalName(WTERMSIG(status));
-    }
-    return "stopped, with wait status " + std::to_string(status);
+    return outcome.notStarted.empty() ? endingOf(outcome.status)
+                                      : "not started: " + outcome.notStarted;
 }
 
 std::vector<std::string> environmentWith(const std::vector<std::string>& settings) {

@@ -48,7 +48,7 @@ struct Launch {
     Stdout out = Stdout::File;
     bool ignoreSigpipe = false;  // as some job runners leave it; otherwise the default action
     std::optional<Fault> fault{};
-    bool watched = false;  // with the stdout watch preloaded (see stdout_watch.cpp)
+    bool watched = false;  // with the stdout watch on (see preload.cpp)
 };
 
 struct Outcome {

@@ -53,11 +53,11 @@ ChildOutcome runInAChild(const std::function<int()>& body) {
 #include <cstdio>
 #include <cstring>
 
+#include "common/ending.h"
+
 using namespace std::string_literals;
 
 namespace {
-
-constexpr unsigned timeLimitSeconds = CLASSES_RUN_LIMIT;
 
 // In the child: SIGALRM ends it after the time limit, even where the test runner blocks or ignores
 // that signal.
@@ -67,7 +67,7 @@ void setTimeLimit() {
     sigaddset(&alarmOnly, SIGALRM);
     sigprocmask(SIG_UNBLOCK, &alarmOnly, nullptr);
     signal(SIGALRM, SIG_DFL);
-    alarm(timeLimitSeconds);
+    alarm(runLimitSeconds);
 }
 
 }  // namespace
@@ -105,17 +105,11 @@ ChildOutcome runInAChild(const std::function<int()>& body) {
     int status = 0;  // not const: macOS and the BSDs define the macros through its address
     if (waitpid(pid, &status, 0) != pid) {
         outcome.how = "not waited for: "s + std::strerror(errno);
-    } else if (WIFEXITED(status)) {
-        outcome.exited = true;
-        outcome.status = WEXITSTATUS(status);
-        outcome.how = "exited with " + std::to_string(outcome.status);
-    } else if (WIFSIGNALED(status) && WTERMSIG(status) == SIGALRM) {
-        outcome.how = "did not end within " + std::to_string(timeLimitSeconds) + " s";
-    } else if (WIFSIGNALED(status)) {
-        outcome.how = "killed by signal " + std::to_string(WTERMSIG(status));
-    } else {
-        outcome.how = "stopped, with wait status " + std::to_string(status);
+        return outcome;
     }
+    outcome.exited = WIFEXITED(status);
+    outcome.status = outcome.exited ? WEXITSTATUS(status) : 0;
+    outcome.how = endingOf(status);
     return outcome;
 }
 

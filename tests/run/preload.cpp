@@ -1,5 +1,14 @@
-// Preloaded (LD_PRELOAD) into the dynamically linked classes by program_test, to watch what
-// the program does with standard output:
+// Preloaded (LD_PRELOAD) into the dynamically linked classes for each run of it in a test, so that
+// every run sees the same clock, and, where the run asks for it, to watch what the program does
+// with standard output. Written for glibc, whose functions it stands in for.
+//
+// The clock: the calendar clock (time, clock_gettime's CLOCK_REALTIME, gettimeofday) stands still
+// at one instant, 2026-01-01 00:00:00 UTC, as many days later as CLASSES_CLOCK_DAYS says (none
+// unless set). So what the program takes from the time (std::time, std::chrono::system_clock, a
+// seed made of either) is the same in every run, whatever second it falls in, but in the run that
+// moves it a day on, where it differs every time.
+//
+// The watch, where CLASSES_WATCH is set:
 // - a write or flush on stdout after fclose(stdout) is noted on standard error, where the tests,
 //   which expect nothing else there, see it: the calls below are not carried out, and any other
 //   (puts, printf, ...) leaves the closed stream's error flag set, which is looked at last thing
@@ -9,15 +18,17 @@
 // - once a call on stdout (or a write to descriptor 1) has failed and the program begins to report
 //   it (strerror, or a write on stderr), every allocation fails, as with no memory left, so that
 //   the report is seen to need none, while what the program allocates before then, such as a
-//   record of its own, still works.
-// Written for glibc, whose own allocator stays reachable under the names __libc_*.
+//   record of its own, still works. glibc's own allocator stays reachable under the names
+//   __libc_*.
 #include <dlfcn.h>
+#include <sys/time.h>
 #include <unistd.h>
 
 #include <cerrno>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <ctime>
 #include <cwchar>
 #include <iostream>
 #include <new>
@@ -33,8 +44,21 @@ void* __libc_realloc(void* old, std::size_t size);         // NOLINT(bugprone-re
 
 namespace {
 
+constexpr std::time_t anInstant = 1767225600;  // 2026-01-01 00:00:00 UTC, in seconds
+constexpr std::time_t aDay = 86400;            // seconds
+
+// The instant that the clock stands at.
+std::time_t now() {
+    static const std::time_t instant = [] {
+        const char* days = std::getenv("CLASSES_CLOCK_DAYS");
+        return anInstant + ((days != nullptr ? std::atol(days) : 0L) * aDay);
+    }();
+    return instant;
+}
+
 // What the watch has seen: global, as the calls it stands in for are.
 // NOLINTBEGIN(cppcoreguidelines-avoid-non-const-global-variables)
+bool watching = false;  // CLASSES_WATCH is set, as this library's constructor found
 bool closed = false;    // fclose(stdout) has been called
 bool failed = false;    // a call on stdout has failed
 bool noMemory = false;  // and the program has begun to report it: from now on, no memory
@@ -59,6 +83,7 @@ struct Real {
     decltype(std::putwc)* putwc = next<decltype(std::putwc)>("putwc");
     decltype(::write)* write = next<decltype(::write)>("write");
     char* (*strerror)(int) = next<char*(int)>("strerror");
+    int (*clockGettime)(clockid_t, timespec*) = next<int(clockid_t, timespec*)>("clock_gettime");
 };
 
 // Found on first use, which may come before this library's own initialisation.
@@ -73,9 +98,16 @@ void say(const char* text) {
     }
 }
 
+__attribute__((constructor)) void startWatching() {
+    watching = std::getenv("CLASSES_WATCH") != nullptr;
+}
+
 // False, after noting it, if the call is one on stdout once it is closed. A write on stderr once
 // stdout has failed begins the report.
 bool mayUse(std::FILE* stream, const char* call) {
+    if (!watching) {
+        return true;
+    }
     noMemory = noMemory || (failed && stream == stderr);
     if (stream != stdout || !closed) {
         return true;
@@ -121,7 +153,7 @@ Noting<wchar_t>* const wideNoting = new Noting<wchar_t>;
 // Run as the process ends, after the program's own clean-up and the standard library's: glibc
 // clears a stream's flags as it closes it, and sets the error flag on a write to it after that.
 __attribute__((destructor)) void noteWritesAfterTheClose() {
-    if (closed && std::ferror(stdout) != 0) {
+    if (watching && closed && std::ferror(stdout) != 0) {
         say("stdout_watch: a write on stdout after fclose(stdout)\n");
     }
 }
@@ -140,7 +172,7 @@ int fclose(std::FILE* stream) {
     if (!mayUse(stream, "fclose")) {
         return EOF;
     }
-    if (stream != stdout) {
+    if (stream != stdout || !watching) {
         return real().fclose(stream);
     }
     closed = true;
@@ -186,6 +218,9 @@ std::wint_t putwc(wchar_t ch, std::FILE* stream) {
 // A std::cout with a buffer of its own (sync_with_stdio(false) gives it one) writes to descriptor
 // 1 itself, past the C stream.
 ssize_t write(int fd, const void* data, std::size_t size) {
+    if (!watching) {
+        return real().write(fd, data, size);
+    }
     noMemory = noMemory || (failed && fd == STDERR_FILENO);
     if (fd == STDOUT_FILENO && closed) {
         say("stdout_watch: a write to descriptor 1 after fclose(stdout)\n");
@@ -196,8 +231,28 @@ ssize_t write(int fd, const void* data, std::size_t size) {
 }
 
 char* strerror(int error) noexcept {
-    noMemory = noMemory || failed;
+    noMemory = noMemory || (watching && failed);
     return real().strerror(error);
+}
+
+std::time_t time(std::time_t* later) noexcept {
+    if (later != nullptr) {
+        *later = now();
+    }
+    return now();
+}
+
+int clock_gettime(clockid_t clock, timespec* later) noexcept {
+    if (clock != CLOCK_REALTIME && clock != CLOCK_REALTIME_COARSE) {
+        return real().clockGettime(clock, later);
+    }
+    *later = timespec{now(), 0};
+    return 0;
+}
+
+int gettimeofday(timeval* later, void* /*zone*/) noexcept {
+    *later = timeval{now(), 0};
+    return 0;
 }
 
 void* malloc(std::size_t size) noexcept { return noMemory ? noneLeft() : __libc_malloc(size); }
