@@ -20,23 +20,11 @@
 #include "common/aside.h"
 #include "common/text.h"
 #include "run/launcher.h"
+#include "run/plain_run.h"
 
 namespace {
 
 using namespace std::string_literals;
-
-// Skips the test, saying why, where the system cannot give what it needs. Under CI (the variable
-// CI set to anything but nothing, as CMakeLists.txt has it) every test that the build has is meant
-// to run, so there it fails instead. What a build lacks by design is decided when it is configured,
-// and such tests are not built.
-void skipOutsideCi(const std::string& why) {
-    const char* ci = std::getenv("CI");
-    if (ci != nullptr && *ci != '\0') {
-        ADD_FAILURE() << why << "; under CI (CI=" << ci << "), every test of this build must run";
-        return;
-    }
-    GTEST_SKIP() << why;
-}
 
 // True, once the test is skipped (or failed, under CI), if the system could not give the launch
 // what it asked for.
@@ -48,55 +36,11 @@ bool unavailable(const Outcome& outcome) {
     return true;
 }
 
-// The program run to a file with nothing to read, as a user runs it: what it writes, on standard
-// output and standard error, and how it ends. Every other way of running it is held to this.
-const Outcome& toAFile() {
-    static const Outcome outcome = run({});
-    return outcome;
-}
-
-// The program run with input waiting, from a pipe that stays open: what it leaves unread.
-const std::string waitingInput = "42\ninput\n";
-const Outcome& withInputWaiting() {
-    static const Outcome outcome = run({.in = Stdin::Pipe, .input = waitingInput});
-    return outcome;
-}
-
 // The program leaves its input unread: it reads nothing, so that every run writes the same.
 TEST(PlainRun, ReadsNothing) {
     EXPECT_EQ(withInputWaiting().unread, waitingInput)
         << "The program read its standard input: it is to read nothing (no std::cin), so that "
            "every run writes the same.";
-}
-
-// Why the program's plain run already breaks a rule that another test holds, and that test, or
-// none: then every test of the program in other surroundings stands aside, as each would otherwise
-// fail for that rule, not its own.
-struct BrokenRule {
-    std::string why;
-    const char* holder = nullptr;
-};
-BrokenRule whyThePlainRunBreaksARule() {
-    const Outcome& plain = toAFile();
-    if (statusOf(plain).starts_with("did not end")) {
-        return {"its plain run " + statusOf(plain), CLASSES_HOLDER_OUTPUT};
-    }
-    if (statusOf(plain) != "exited with 0") {
-        return {"its plain run " + statusOf(plain) + ", not with status 0", CLASSES_HOLDER_OUTPUT};
-    }
-    if (!plain.err.empty()) {
-        return {
-            "its plain run writes on standard error, where it writes nothing (where that is a "
-            "sanitizer's report, " CLASSES_HOLDER_SANITIZED " shows it)",
-            CLASSES_HOLDER_OUTPUT};
-    }
-    if (run({}).out != plain.out) {
-        return {"it writes something else each time it runs", CLASSES_HOLDER_OUTPUT};
-    }
-    if (withInputWaiting().unread != waitingInput) {
-        return {"it reads its standard input", CLASSES_HOLDER_READS_NOTHING};
-    }
-    return {};
 }
 
 // The program in other surroundings than its plain run: each test stands aside where the plain
@@ -105,7 +49,7 @@ class Program : public ::testing::Test {
 protected:
     void SetUp() override {
         ASSERT_EQ(toAFile().notStarted, "") << "the launcher could not start the program";
-        static const BrokenRule broken = whyThePlainRunBreaksARule();
+        const BrokenRule& broken = whyThePlainRunBreaksARule();
         if (broken.holder != nullptr) {
             CLASSES_STAND_ASIDE(broken.holder,
                                 "the program, run to a file, already breaks a rule "

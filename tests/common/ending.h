@@ -35,14 +35,15 @@ inline std::string signalName(int sig) {
 // The seconds that a run of the program has before SIGALRM ends it: a test fails, it never hangs.
 constexpr unsigned runLimitSeconds = CLASSES_RUN_LIMIT;
 
-// How the process whose wait status this is ended; a SIGALRM is taken for the time limit.
-inline std::string endingOf(int status) {
+// How the process whose wait status this is ended; a SIGALRM is taken for its time limit, of so
+// many seconds.
+inline std::string endingOf(int status, unsigned limitSeconds = runLimitSeconds) {
     // status is not const: macOS and the BSDs define these macros through its address.
     if (WIFEXITED(status)) {
         return "exited with " + std::to_string(WEXITSTATUS(status));
     }
     if (WIFSIGNALED(status) && WTERMSIG(status) == SIGALRM) {
-        return "did not end within " + std::to_string(runLimitSeconds) + " s, and was ended";
+        return "did not end within " + std::to_string(limitSeconds) + " s, and was ended";
     }
     if (WIFSIGNALED(status)) {
         return "killed by " + signalName(WTERMSIG(status));

@@ -1,6 +1,6 @@
 // What the test programs read and show: a whole file, a value as a message shows it, and the
 // longest report of a failed write. How the program's output differs from
-// tests/expected_output.txt, line by line, is shown by classes_output alone (scripts/).
+// tests/expected_output.txt, line by line, is shown by classes_output alone (output_test.cpp).
 #pragma once
 
 #include <cstring>

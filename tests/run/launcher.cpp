@@ -48,6 +48,20 @@ const std::vector<std::string>& programCommand() {
     return command;
 }
 
+namespace {
+
+// Whether the launch starts a program under test, not a helper.
+bool underTest(const Launch& launch) {
+    return launch.subject != Subject::Built || launch.program == programCommand();
+}
+
+// The seconds that the program under test has, from its exec on.
+unsigned limitOf(const Launch& launch) {
+    return launch.subject == Subject::Sanitized ? CLASSES_SANITIZED_RUN_LIMIT : runLimitSeconds;
+}
+
+}  // namespace
+
 std::string fromScreen(const std::string& screen) {
     std::string text;
     for (std::size_t i = 0; i < screen.size(); ++i) {
@@ -276,7 +290,7 @@ void setIn(std::vector<std::string>& environment, const std::vector<std::string>
 // where the build has one, its clock at its instant, and the watch where the launch asks for it.
 std::optional<std::vector<std::string>> environmentOf(const Launch& launch, std::string& whyNot) {
 #ifdef CLASSES_PRELOAD
-    if (launch.program != programCommand()) {
+    if (!underTest(launch) || launch.subject == Subject::Sanitized) {
         return launch.env;
     }
     static const PreloadSettings preload(CLASSES_PRELOAD);  // its link, if any, stays till the end
@@ -287,7 +301,7 @@ std::optional<std::vector<std::string>> environmentOf(const Launch& launch, std:
         return launch.env;
     }
     std::vector<std::string> settings = preload.get();
-    settings.emplace_back("CLASSES_CLOCK_DAYS=0");
+    settings.push_back("CLASSES_CLOCK_DAYS=" + std::to_string(launch.clockDays));
 #ifdef CLASSES_WATCH
     if (launch.watched) {
         settings.emplace_back("CLASSES_WATCH=1");
@@ -472,8 +486,8 @@ int aboveTwo(int fd) {
     if (!filter.load()) {
         failToStart(reportFd, Step::Filter);
     }
-    if (launch.program == programCommand()) {
-        alarm(runLimitSeconds);  // a helper (sh, env, locale) has the test's time alone
+    if (underTest(launch)) {
+        alarm(limitOf(launch));  // a helper (sh, env, locale) has the test's time alone
     }
     execve(path.c_str(), argv.data(), envp.empty() ? environ : envp.data());
     failToStart(reportFd, Step::Exec);
@@ -678,10 +692,12 @@ Outcome run(const Launch& launch) {
     report[1].reset();
     outcome.notStarted = whyNotStarted(report[0].get(), path);
     std::string whileRunning = output.readWhileRunning();
-    if (!waitFor(pid, outcome.status)) {
+    int status = 0;
+    if (!waitFor(pid, status)) {
         ADD_FAILURE() << "cannot wait for " << path << ": " << std::strerror(errno);
         return {};
     }
+    outcome.ending = endingOf(status, underTest(launch) ? limitOf(launch) : runLimitSeconds);
     outcome.unread = input.unread();
     outcome.out = output.written(std::move(whileRunning));
     outcome.err = contents(err.get());
@@ -689,8 +705,7 @@ Outcome run(const Launch& launch) {
 }
 
 std::string statusOf(const Outcome& outcome) {
-    return outcome.notStarted.empty() ? endingOf(outcome.status)
-                                      : "not started: " + outcome.notStarted;
+    return outcome.notStarted.empty() ? outcome.ending : "not started: " + outcome.notStarted;
 }
 
 std::vector<std::string> environmentWith(const std::vector<std::string>& settings) {

@@ -6,7 +6,7 @@
 # written, as the command's output and dependency files are left out.
 #   cmake -D COMMANDS=FILE -D OBJECTS=DIR|... -D SYNTAX_ONLY=FLAG -P classes_builds_without_a_warning.cmake
 cmake_minimum_required(VERSION 3.25)  # its policies, as a script has none of the project's
-include(${CMAKE_CURRENT_LIST_DIR}/helpers.cmake)
+set(failed_mark "The rule it breaks: ")  # which CTest reads (CMakeLists.txt)
 
 if(NOT EXISTS "${COMMANDS}")
     message("${COMMANDS} is not there: configure the build again, which writes it.")
