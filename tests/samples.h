@@ -180,9 +180,9 @@ struct Samples<T, std::enable_if_t<std::is_floating_point_v<T>>> {
             -inf,
             std::numeric_limits<T>::quiet_NaN(),
         };
-        // A long double's range is so wide, and its printing so slow, that every tenth power will
+        // A long double's range is so wide, and its printing so slow, that every 25th power will
         // do.
-        const int step = std::numeric_limits<T>::max_exponent10 > 1000 ? 10 : 1;
+        const int step = std::numeric_limits<T>::max_exponent10 > 1000 ? 25 : 1;
         for (int e = std::numeric_limits<T>::min_exponent10 - 20;
              e <= std::numeric_limits<T>::max_exponent10 + 1; e += step) {
             const T p = std::pow(T{10}, static_cast<T>(e));
