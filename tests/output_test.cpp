@@ -229,6 +229,24 @@ std::string differenceFromTheFile(const std::string& out) {
            " say the same: the tests read it as it is when they run.\n";
 }
 
+// What is wrong with the plain run's output, said, or "": held to a run a day later, which ends and
+// writes as it does, and then to the expected output.
+std::string differenceFromItsRuns(const Outcome& plain) {
+    const Outcome again = run({.clockDays = 1});
+    if (statusOf(again) != statusOf(plain)) {
+        return "When it ran again, its clock a day later, it " + statusOf(again) +
+               ", where it first " + statusOf(plain) + ".\n";
+    }
+    if (again.out != plain.out) {
+        return "The program wrote something else when it ran again (its clock a day later, where "
+               "that can be), so no file can say what it writes. It is to write the same on every "
+               "run: it reads nothing (no input, arguments or environment), and prints no time, no "
+               "random number and no variable that was never given a value.\n" +
+               sideBySide(plain.out, "first run: ", again.out, "second run:");
+    }
+    return differenceFromTheFile(plain.out);
+}
+
 // The program writes exactly what tests/expected_output.txt holds, nothing on standard error, and
 // ends with status 0 within its time, the same on every run, its clock a day later too: so output
 // taken from the clock fails here every time, and nowhere else. Where a sanitizer from the build's
@@ -241,19 +259,10 @@ TEST(Output, IsWhatTheFileHolds) {
                             "the program, built here with a sanitizer, reported an error");
     }
     std::string said = howItEnded("The program", plain);
-    const Outcome again = run({.clockDays = 1});
-    if (statusOf(again) != statusOf(plain)) {
-        said += "When it ran again, its clock a day later, it " + statusOf(again) +
-                ", where it first " + statusOf(plain) + ".\n";
-    } else if (again.out != plain.out) {
-        said +=
-            "The program wrote something else when it ran again (its clock a day later, where "
-            "that can be), so no file can say what it writes. It is to write the same on every "
-            "run: it reads nothing (no input, arguments or environment), and prints no time, no "
-            "random number and no variable that was never given a value.\n" +
-            sideBySide(plain.out, "first run: ", again.out, "second run:");
-    } else {
-        said += differenceFromTheFile(plain.out);
+    // What a run that was ended (by its time limit, by a signal) wrote is not what the program
+    // writes: its ending is the root, said already.
+    if (statusOf(plain).starts_with("exited with ")) {
+        said += differenceFromItsRuns(plain);
     }
     if (!said.empty()) {
         ADD_FAILURE() << said << outputRule();
