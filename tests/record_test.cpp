@@ -212,8 +212,18 @@ TEST_F(RecordLine, PrintsOneLineForEachKindOfValue) {
 // The lines of tests/expected_output.txt, to which classes_output holds the program's output, each
 // ended by a newline: a file saved with CR LF line ends is classes_output's to say.
 std::vector<std::string> linesOfTheExpectedOutput() {
+    // The lines of its first megabyte: a file longer than that is far longer than any such
+    // program's output, which classes_output holds whole, and which this need not read all of.
+    constexpr std::size_t most = 1 << 20;
+    std::ifstream file(CLASSES_EXPECTED_OUTPUT, std::ios::binary);
+    std::string start(most, '\0');
+    file.read(start.data(), static_cast<std::streamsize>(most));
+    start.resize(static_cast<std::size_t>(file.gcount()));
+    if (start.size() == most) {
+        start.resize(start.rfind('\n') + 1);  // without a line that the megabyte cuts
+    }
     std::vector<std::string> lines;
-    std::istringstream expected(contentsOf(CLASSES_EXPECTED_OUTPUT));
+    std::istringstream expected(start);
     for (std::string line; std::getline(expected, line);) {
         if (!line.empty() && line.back() == '\r') {
             line.pop_back();

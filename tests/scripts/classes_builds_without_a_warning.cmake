@@ -47,6 +47,9 @@ foreach(n RANGE ${last})
     string(JSON command GET "${commands}" ${n} command)
     string(JSON directory GET "${commands}" ${n} directory)
     separate_arguments(words NATIVE_COMMAND "${command}")
+    # CMake writes a $ of a path as \$$ in the command, for the shell and for Ninja at once: the
+    # words keep one $ of the two.
+    list(TRANSFORM words REPLACE "\\$\\$" "$")
     # The object, which tells whose the source is, and the dependencies that the build writes,
     # which this leaves alone.
     set(arguments "")
